@@ -1,0 +1,73 @@
+// Feeds arbitrary bytes through normalize, split and sort, and checks the
+// fast order against the literal bubble passes wherever those are cheap.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "quirkrank/bubble_passes.h"
+#include "quirkrank/engine.h"
+#include "test_collations.h"
+
+namespace {
+
+void Check(bool condition, const char* what) {
+  if (!condition) {
+    std::fprintf(stderr, "check failed: %s\n", what);
+    std::abort();
+  }
+}
+
+// The outcome of a sort: its result text, or the message it failed with.
+std::string Outcome(std::string (*sort)(std::span<const std::string>, const std::locale&),
+                    std::span<const std::string> items, const std::locale& collation) {
+  try {
+    return "ok:" + sort(items, collation);
+  } catch (const quirkrank::EConvertError& error) {
+    return std::string("error:") + error.what();
+  }
+}
+
+void CheckSeries(std::string_view text, const std::locale& collation) {
+  const std::string normalized = quirkrank::NormalizeSeries(text);
+  Check(normalized.size() == text.size(), "normalizing keeps the length");
+  Check(normalized.find(' ') == std::string::npos, "normalizing leaves no space");
+
+  const auto items = quirkrank::SplitSeries(normalized);
+  std::size_t itemBytes = 0;
+  for (const auto& item : items) itemBytes += item.size();
+  Check(itemBytes <= normalized.size(), "items come from the text");
+
+  const std::string fast = Outcome(quirkrank::SortSeries, items, collation);
+  if (items.size() <= 200 && itemBytes <= 4000) {
+    Check(fast == Outcome(quirkrank::SortSeriesByPasses, items, collation),
+          "the fast order is the order of the passes");
+  } else if (fast.starts_with("ok:")) {
+    Check(fast.size() == 3 + itemBytes + items.size(), "every item is in the result once");
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const std::locale bytewise = std::locale::classic();
+  static const std::locale reversed(std::locale::classic(), new quirkrank::testing::ReversedCollate);
+  static const std::locale coarse(std::locale::classic(), new quirkrank::testing::CoarseCollate);
+  if (size == 0) return 0;
+  const std::locale& collation = data[0] % 4 == 1 ? reversed : data[0] % 4 == 2 ? coarse : bytewise;
+  const std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
+
+  CheckSeries(text, collation);
+
+  // Most arbitrary texts fail on their first letter; the same bytes read as
+  // digits and separators reach the ordering itself.
+  constexpr std::string_view kSeriesAlphabet = "0123456789012, \"";
+  std::string series(text.size(), ' ');
+  for (std::size_t i = 0; i < text.size(); ++i)
+    series[i] = kSeriesAlphabet[static_cast<unsigned char>(text[i]) % kSeriesAlphabet.size()];
+  CheckSeries(series, collation);
+  return 0;
+}

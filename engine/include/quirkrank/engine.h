@@ -1,0 +1,92 @@
+// quirkRank engine: parse a typed series of whole numbers and order it by
+// how its digits read as English words.
+//
+// Texts are UTF-8. A character is a code point; a byte that does not start a
+// well-formed code point counts as one character of its own.
+
+#ifndef QUIRKRANK_ENGINE_H_
+#define QUIRKRANK_ENGINE_H_
+
+#include <array>
+#include <locale>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quirkrank {
+
+/// The words that spell the digits, indexed by digit value: "zero" to "nine".
+inline constexpr std::array<std::string_view, 10> DigitWords = {
+    "zero", "one", "two", "three", "four", "five", "six", "seven", "eight", "nine"};
+
+/// Keys are never compared beyond this many characters, whatever their length.
+inline constexpr std::size_t MaxCompareLength = 1000;
+
+/// Thrown by SortSeries() for an item character that is not a digit 0 to 9.
+///
+/// what() is the user-facing message, "'x' is not a valid integer value", where
+/// x is the offending character exactly as it stands in the item.
+class EConvertError : public std::runtime_error {
+ public:
+  /// Makes the error for `character`, the offending character's bytes.
+  explicit EConvertError(std::string_view character);
+
+  /// The offending character, as it stands in the item.
+  [[nodiscard]] const std::string& character() const noexcept { return character_; }
+
+ private:
+  std::string character_;
+};
+
+/// Rewrites a typed series so that its separators read as commas.
+///
+/// Takes any text and returns it with every space (code 32) replaced by a comma.
+/// Every other character, tabs included, stays as it is, so the length is the
+/// same. Never throws but std::bad_alloc.
+[[nodiscard]] std::string NormalizeSeries(std::string_view text);
+
+/// Cuts a comma-separated series into its items.
+///
+/// Takes any text and returns its items in order. Items are separated by a comma
+/// and by blanks (codes 1 to 32); blanks around a separator are dropped, two
+/// commas in a row enclose an empty item, and a comma at the very end adds
+/// none. An item that begins with a double quote runs to the next quote that is
+/// not doubled, with each doubled quote inside standing for one; an unclosed
+/// quote runs to the end of the text. A NUL character ends the text. Duplicates
+/// and empty items are kept. Never throws but std::bad_alloc.
+[[nodiscard]] std::vector<std::string> SplitSeries(std::string_view text);
+
+/// The collation of the user's locale: the LC_COLLATE category that the
+/// environment names, as std::locale("") reads it.
+///
+/// Returns std::locale::classic() when the environment names a locale that is
+/// not installed. Never throws but std::bad_alloc.
+[[nodiscard]] std::locale UserCollation();
+
+/// Orders a series by the spelled forms of its items, with the user's collation.
+///
+/// Same as SortSeries(items, UserCollation()).
+[[nodiscard]] std::string SortSeries(std::span<const std::string> items);
+
+/// Orders a series by the spelled forms of its items.
+///
+/// Each item is keyed by a space followed by the words of its digits ("12" is
+/// keyed " onetwo"; an empty item " "). Every key is cut to the length of the
+/// shortest one, but to no more than MaxCompareLength characters, and the items
+/// are ordered as a bubble sort that compares the cut keys with `collation`'s
+/// std::collate<char> facet orders them: n-1 passes, each shorter by one, that
+/// swap neighbours whenever the right one is not greater than the left one.
+/// That equal keys change places is part of the order. The order is computed
+/// exactly but in O(n log n) time, for any number of items.
+///
+/// Returns the ordered items, each followed by one space; "" for no items.
+/// Throws EConvertError for the first character, in item order, that is not an
+/// ASCII digit, wherever it stands in its item.
+[[nodiscard]] std::string SortSeries(std::span<const std::string> items,
+                                     const std::locale& collation);
+
+}  // namespace quirkrank
+
+#endif  // QUIRKRANK_ENGINE_H_

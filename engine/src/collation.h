@@ -1,0 +1,16 @@
+// Internal: what the sort needs to know of a collation.
+
+#ifndef QUIRKRANK_SRC_COLLATION_H_
+#define QUIRKRANK_SRC_COLLATION_H_
+
+#include <locale>
+
+namespace quirkrank::detail {
+
+/// Returns whether `collation` compares texts byte by byte (the "C" and
+/// "POSIX" collations), which lets the sort skip asking it.
+[[nodiscard]] bool CollatesByBytes(const std::locale& collation);
+
+}  // namespace quirkrank::detail
+
+#endif  // QUIRKRANK_SRC_COLLATION_H_

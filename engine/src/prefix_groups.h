@@ -1,0 +1,34 @@
+// Internal: grouping items by the compared prefixes of their keys.
+
+#ifndef QUIRKRANK_SRC_PREFIX_GROUPS_H_
+#define QUIRKRANK_SRC_PREFIX_GROUPS_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <locale>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace quirkrank::detail {
+
+/// Items grouped by equal key prefixes, the groups in ascending order.
+struct PrefixGroups {
+  /// Item indices, group after group; within a group in series order.
+  std::vector<std::uint32_t> order;
+  /// Group g is order[starts[g]] up to order[starts[g + 1]]; starts.back() is the item count.
+  std::vector<std::uint32_t> starts;
+
+  [[nodiscard]] std::size_t GroupCount() const noexcept { return starts.size() - 1; }
+};
+
+/// Groups `items` by the first `compareLength` characters of their keys, as
+/// `collation` orders and equates them. The items hold only digits and every
+/// key is at least `compareLength` characters long; there are fewer than
+/// 2^32 of them and at least one.
+[[nodiscard]] PrefixGroups GroupByPrefix(std::span<const std::string> items,
+                                         std::size_t compareLength, const std::locale& collation);
+
+}  // namespace quirkrank::detail
+
+#endif  // QUIRKRANK_SRC_PREFIX_GROUPS_H_

@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "quirkrank/engine.h"
+
+namespace {
+
+using quirkrank::NormalizeSeries;
+using quirkrank::SplitSeries;
+using Items = std::vector<std::string>;
+using namespace std::string_literals;
+
+struct NormalizeCase {
+  std::string text;
+  std::string rewritten;
+};
+
+void PrintTo(const NormalizeCase& c, std::ostream* out) { *out << testing::PrintToString(c.text); }
+
+class NormalizeSeriesTest : public testing::TestWithParam<NormalizeCase> {};
+
+TEST_P(NormalizeSeriesTest, TurnsEverySpaceIntoAComma) {
+  EXPECT_EQ(NormalizeSeries(GetParam().text), GetParam().rewritten);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, NormalizeSeriesTest,
+                         testing::Values(NormalizeCase{"", ""}, NormalizeCase{"4", "4"},
+                                         NormalizeCase{"1 2 3", "1,2,3"},
+                                         NormalizeCase{" 5 , 6 ", ",5,,,6,"},
+                                         NormalizeCase{"3  1", "3,,1"},
+                                         NormalizeCase{"1,2,3", "1,2,3"},
+                                         NormalizeCase{"1\t2\n3", "1\t2\n3"},
+                                         NormalizeCase{"\xC3\xA9 \xE2\x82\xAC", "\xC3\xA9,\xE2\x82\xAC"},
+                                         NormalizeCase{"a\0 b"s, "a\0,b"s}));
+
+struct SplitCase {
+  std::string name;
+  std::string text;
+  Items items;
+};
+
+void PrintTo(const SplitCase& c, std::ostream* out) { *out << c.name; }
+
+class SplitSeriesTest : public testing::TestWithParam<SplitCase> {};
+
+TEST_P(SplitSeriesTest, CutsTheTextIntoItems) {
+  EXPECT_EQ(SplitSeries(GetParam().text), GetParam().items);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, SplitSeriesTest,
+    testing::Values(
+        SplitCase{"Empty", "", {}}, SplitCase{"OnlyBlanks", " \t\n ", {}},
+        SplitCase{"OneItem", "4", {"4"}},
+        SplitCase{"TrailingCommaAddsNothing", "1,2,3,", {"1", "2", "3"}},
+        SplitCase{"LeadingCommaAddsEmptyItem", ",1", {"", "1"}},
+        SplitCase{"DoubleCommaEnclosesEmptyItem", "3,,1", {"3", "", "1"}},
+        SplitCase{"BlanksBetweenCommas", ", ,1", {"", "", "1"}},
+        SplitCase{"NormalizedSpacedSeries", ",5,,,6,", {"", "5", "", "", "6"}},
+        SplitCase{"OuterBlanksDropped", "  1 , 2  ", {"1", "2"}},
+        SplitCase{"TabSeparates", "1\t2", {"1", "2"}},
+        SplitCase{"ControlCharacterSeparates", "1\x01" "2", {"1", "2"}},
+        SplitCase{"BlankBeforeCommaIsOneSeparator", "1 ,2", {"1", "2"}},
+        SplitCase{"QuotedItem", "\"12\",3", {"12", "3"}},
+        SplitCase{"DoubledQuoteInsideQuotes", "\"a\"\"b\"", {"a\"b"}},
+        SplitCase{"EmptyQuotes", "\"\",3", {"", "3"}},
+        SplitCase{"QuotedBlanksKept", "\" 1 2 \"", {" 1 2 "}},
+        SplitCase{"TextAfterClosingQuoteIsNextItem", "\"12\"3", {"12", "3"}},
+        SplitCase{"QuoteInsideUnquotedItemIsKept", "1\"2", {"1\"2"}},
+        SplitCase{"UnclosedQuoteRunsToTheEnd", "1,\"2,3 4", {"1", "2,3 4"}},
+        SplitCase{"UnclosedAfterDoubledQuote", "\"ab\"\"", {"ab\""}},
+        SplitCase{"NulEndsTheText", "1,2\0,3"s, {"1", "2"}},
+        SplitCase{"NulEndsAQuotedItem", "\"1\0\""s, {"1"}},
+        SplitCase{"MultiByteCharactersStayWhole", "\xC3\xA9,\xE2\x82\xAC\xF0\x9F\x98\x80",
+                  {"\xC3\xA9", "\xE2\x82\xAC\xF0\x9F\x98\x80"}},
+        SplitCase{"InvalidBytesStayInTheirItem", "\xFF\x80,\xC3", {"\xFF\x80", "\xC3"}},
+        SplitCase{"LongItems", "12345678901234567890,123456789 1234567\t12345678",
+                  {"12345678901234567890", "123456789", "1234567", "12345678"}}),
+    [](const testing::TestParamInfo<SplitCase>& test) { return test.param.name; });
+
+// The rules of the split, one character at a time, with none of the
+// shortcuts that SplitSeries takes.
+Items SplitByTheRules(std::string text) {
+  text = text.substr(0, text.find('\0'));
+  const auto blank = [&](std::size_t i) {
+    return i < text.size() && static_cast<unsigned char>(text[i]) <= 32;
+  };
+  Items items;
+  std::size_t i = 0;
+  while (blank(i)) ++i;
+  while (i < text.size()) {
+    std::string item;
+    if (text[i] == '"') {
+      for (++i; i < text.size(); ++i) {
+        if (text[i] != '"') {
+          item += text[i];
+        } else if (i + 1 < text.size() && text[i + 1] == '"') {
+          item += '"';
+          ++i;
+        } else {
+          ++i;
+          break;
+        }
+      }
+    } else {
+      while (i < text.size() && !blank(i) && text[i] != ',') item += text[i++];
+    }
+    items.push_back(item);
+    while (blank(i)) ++i;
+    if (i < text.size() && text[i] == ',') {
+      ++i;
+      while (blank(i)) ++i;
+    }
+  }
+  return items;
+}
+
+TEST(SplitSeriesTest, AgreesWithTheRulesOnRandomTexts) {
+  // Few distinct characters, so that separators, quotes and their runs meet
+  // the eight-byte scan at every offset.
+  const std::string alphabet = "0123456789,,,  \t\"\x01\xC3\xA9\x7F~!";
+  std::mt19937 random(20261222);
+  for (int round = 0; round < 4000; ++round) {
+    std::uniform_int_distribution<std::size_t> length(0, 64);
+    std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
+    std::string text(length(random), ' ');
+    for (char& c : text) c = alphabet[pick(random)];
+    ASSERT_EQ(SplitSeries(text), SplitByTheRules(text)) << "text: " << text;
+  }
+}
+
+}  // namespace

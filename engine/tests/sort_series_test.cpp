@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "quirkrank/bubble_passes.h"
+#include "quirkrank/engine.h"
+
+namespace {
+
+using quirkrank::EConvertError;
+using quirkrank::SortSeries;
+using Items = std::vector<std::string>;
+using namespace std::string_literals;
+
+std::string SortBytewise(const Items& items) { return SortSeries(items, std::locale::classic()); }
+
+std::string Repeat(const std::string& piece, std::size_t times) {
+  std::string text;
+  for (std::size_t i = 0; i < times; ++i) text += piece;
+  return text;
+}
+
+struct SortCase {
+  std::string name;
+  Items items;
+  std::string result;
+};
+
+void PrintTo(const SortCase& c, std::ostream* out) { *out << c.name; }
+
+class SortSeriesTest : public testing::TestWithParam<SortCase> {};
+
+TEST_P(SortSeriesTest, OrdersBySpelledPrefix) {
+  EXPECT_EQ(SortBytewise(GetParam().items), GetParam().result);
+  EXPECT_EQ(quirkrank::SortSeriesByPasses(GetParam().items, std::locale::classic()),
+            GetParam().result);
+}
+
+// 333 ones spell 999 letters, so a key of them and more fills the whole
+// compared length of 1000 with " oneone...one".
+const std::string kOnes = Repeat("1", 333);
+
+INSTANTIATE_TEST_SUITE_P(
+    Series, SortSeriesTest,
+    testing::Values(
+        SortCase{"Empty", {}, ""}, SortCase{"Single", {"4"}, "4 "},
+        SortCase{"OneTwoThree", {"1", "2", "3"}, "1 3 2 "},
+        SortCase{"Digits", {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"},
+                 "8 5 4 9 1 7 6 3 2 0 "},
+        SortCase{"Descending", {"5", "4", "3", "2", "1"}, "5 4 1 3 2 "},
+        SortCase{"TieSwaps", {"1", "10"}, "10 1 "},
+        SortCase{"TieSwapsBack", {"10", "1"}, "1 10 "},
+        SortCase{"AllTiedComesOutReversed", {"2", "22", "222"}, "222 22 2 "},
+        SortCase{"LongerShortestKey", {"12", "3"}, "12 3 "},
+        SortCase{"LongerShortestKeyReversed", {"3", "12"}, "12 3 "},
+        SortCase{"LeadingZerosAreSpelled", {"007", "7"}, "7 007 "},
+        SortCase{"EmptyItemTiesEverything", {"3", "", "1"}, "1  3 "},
+        SortCase{"OnlyEmptyItems", {"", ""}, "  "},
+        SortCase{"Duplicates", {"4", "4", "8", "4"}, "8 4 4 4 "},
+        // " five" against " four": five letters compared, first letters tie.
+        SortCase{"FourLettersCompared", {"4", "5", "43"}, "5 43 4 "},
+        // Compared length 5: "13" and "12" tie as " onet", below "10"'s " onez".
+        SortCase{"CutInsideASecondWord", {"5", "13", "10", "12"}, "5 12 13 10 "},
+        SortCase{"BeyondOneThousandTies", {kOnes + "2", kOnes + "0"},
+                 kOnes + "0 " + kOnes + "2 "},
+        SortCase{"BeforeOneThousandDiffers",
+                 {Repeat("1", 332) + "2" + Repeat("1", 10), Repeat("1", 332) + "1" + Repeat("1", 10)},
+                 Repeat("1", 343) + " " + Repeat("1", 332) + "2" + Repeat("1", 10) + " "}),
+    [](const testing::TestParamInfo<SortCase>& test) { return test.param.name; });
+
+struct FailureCase {
+  std::string name;
+  Items items;
+  std::string message;
+};
+
+void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
+
+class SortSeriesFailureTest : public testing::TestWithParam<FailureCase> {};
+
+TEST_P(SortSeriesFailureTest, NamesTheFirstCharacterThatIsNotADigit) {
+  try {
+    const std::string result = SortBytewise(GetParam().items);
+    FAIL() << "sorted into '" << result << "'";
+  } catch (const EConvertError& error) {
+    EXPECT_EQ(error.what(), GetParam().message);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Items, SortSeriesFailureTest,
+    testing::Values(
+        FailureCase{"Letter", {"x"}, "'x' is not a valid integer value"},
+        FailureCase{"MinusSign", {"-5"}, "'-' is not a valid integer value"},
+        FailureCase{"PlusSign", {"+5"}, "'+' is not a valid integer value"},
+        FailureCase{"HexMarker", {"0x1F"}, "'x' is not a valid integer value"},
+        FailureCase{"QuotedBlank", {"1 2"}, "' ' is not a valid integer value"},
+        FailureCase{"AfterGoodItems", {"1", "2", "x"}, "'x' is not a valid integer value"},
+        FailureCase{"FirstInItemOrder", {"1", "2b", "c"}, "'b' is not a valid integer value"},
+        FailureCase{"FirstWithinItem", {"12ab"}, "'a' is not a valid integer value"},
+        FailureCase{"AfterAnEmptyItem", {"", "7?"}, "'?' is not a valid integer value"},
+        FailureCase{"TwoByteCharacter", {"1\xC3\xA9"}, "'\xC3\xA9' is not a valid integer value"},
+        FailureCase{"ArabicIndicDigit", {"\xD9\xA3"}, "'\xD9\xA3' is not a valid integer value"},
+        FailureCase{"FullwidthDigit", {"\xEF\xBC\x91"}, "'\xEF\xBC\x91' is not a valid integer value"},
+        FailureCase{"NoBreakSpace", {"1\xC2\xA0"}, "'\xC2\xA0' is not a valid integer value"},
+        FailureCase{"FourByteCharacter", {"\xF0\x9F\x98\x80" "1"},
+                    "'\xF0\x9F\x98\x80' is not a valid integer value"},
+        FailureCase{"InvalidByte", {"\xFF\xBF"}, "'\xFF' is not a valid integer value"},
+        FailureCase{"LoneContinuationByte", {"\x80\x80"}, "'\x80' is not a valid integer value"},
+        FailureCase{"TruncatedSequence", {"\xE2\x82"}, "'\xE2' is not a valid integer value"},
+        FailureCase{"OverlongForm", {"\xC0\xB1"}, "'\xC0' is not a valid integer value"},
+        FailureCase{"Surrogate", {"\xED\xA0\x80"}, "'\xED' is not a valid integer value"},
+        FailureCase{"BeyondUnicode", {"\xF4\x90\x80\x80"}, "'\xF4' is not a valid integer value"},
+        FailureCase{"Nul", {"1\0"s}, "'\\0' is not a valid integer value"},
+        FailureCase{"FarBeyondTheComparedPrefix", {"1", Repeat("7", 5000) + "z" + Repeat("y", 20)},
+                    "'z' is not a valid integer value"}),
+    [](const testing::TestParamInfo<FailureCase>& test) { return test.param.name; });
+
+TEST(SortSeriesFailureTest, FindsTheCharacterAtEveryOffsetOfALongItem) {
+  // Long items are checked many bytes at a time; a bad byte must be found,
+  // and found first, wherever such a block puts it.
+  for (const std::size_t offset : std::vector<std::size_t>{0, 1, 15, 16, 17, 31, 32, 4079, 4080, 4081, 9999}) {
+    Items items{Repeat("9", 10000)};
+    items[0][offset] = '#';
+    items[0][9999] = offset == 9999 ? '#' : '!';
+    try {
+      (void)SortBytewise(items);
+      ADD_FAILURE() << "no error at offset " << offset;
+    } catch (const EConvertError& error) {
+      EXPECT_EQ(error.character(), "#") << "offset " << offset;
+    }
+  }
+}
+
+TEST(SortSeriesTest, KeyLengthsOfLongItemsCountEveryWord) {
+  // The shortest key decides how much is compared; here it belongs to a long
+  // item, whose length is summed many digits at a time. With the right length
+  // " ...onet" and " ...onez" are compared and ordered; one letter less and
+  // they would tie, which puts them the other way round.
+  const std::string stem = Repeat("0123456789", 20);  // 800 letters
+  const std::string shortest = stem + "0";            // key: 1 + 800 + 4
+  const std::string a = stem + "12";
+  const std::string b = stem + "10";
+  EXPECT_EQ(SortBytewise({shortest, a, b}), a + " " + b + " " + shortest + " ");
+}
+
+TEST(SortSeriesTest, ShowsItemsAsTyped) {
+  EXPECT_EQ(SortBytewise({"0001", "01", "1"}), "1 01 0001 ");
+}
+
+}  // namespace

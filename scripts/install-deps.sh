@@ -1,0 +1,34 @@
+#!/bin/sh
+# Installs what building and testing quirkRank needs on Debian 12, and only
+# what is missing: Debian packages through apt-get, and the en_US.UTF-8 locale
+# that the collation tests compare against.
+set -eu
+
+packages="
+  build-essential cmake ninja-build clang libclang-rt-dev
+  libgtest-dev libbenchmark-dev locales
+"
+
+as_root() {
+  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+missing=""
+for package in $packages; do
+  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+    missing="$missing $package"
+  fi
+done
+if [ -n "$missing" ]; then
+  echo "Installing:$missing"
+  as_root apt-get update
+  # shellcheck disable=SC2086 # one word per package
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $missing
+fi
+
+if ! locale -a 2>/dev/null | grep -qix 'en_US\.utf-\?8'; then
+  echo "Generating the en_US.UTF-8 locale"
+  as_root sed -i 's/^# *\(en_US\.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+  grep -q '^en_US\.UTF-8 UTF-8' /etc/locale.gen || echo 'en_US.UTF-8 UTF-8' | as_root tee -a /etc/locale.gen >/dev/null
+  as_root locale-gen
+fi

@@ -1,0 +1,17 @@
+#!/bin/sh
+# Builds quirkRank and runs every test: first the sanitizer build (unit tests
+# and a bounded fuzzing run), then the development build. The summary that
+# closes the output is CTest's for the development build.
+set -eu
+cd "$(dirname "$0")/.."
+
+./scripts/install-deps.sh
+jobs="$(nproc)"
+
+cmake --preset asan
+cmake --build --preset asan -j "$jobs"
+ctest --preset asan -j "$jobs"
+
+cmake --preset dev
+cmake --build --preset dev -j "$jobs"
+ctest --preset dev -j "$jobs"
