@@ -21,7 +21,7 @@ std::string Printable(std::string_view character) {
 }  // namespace
 
 EConvertError::EConvertError(std::string_view character)
-    : std::runtime_error("'" + Printable(character) + "' is not a valid integer value"),
+    : std::runtime_error(std::string(1, '\'').append(Printable(character)).append("' is not a valid integer value")),
       character_(character) {}
 
 namespace detail {

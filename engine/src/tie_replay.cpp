@@ -1,6 +1,7 @@
 #include "tie_replay.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <span>
 
@@ -64,10 +65,32 @@ class CountTree {
   std::vector<std::uint32_t> tree_;
 };
 
-// Members with equal b join the rotating part together.
+// `rotation` modulo `size`; most rotations are shorter than the queue, and
+// they need no division.
+std::uint32_t Reduce(std::uint32_t rotation, std::uint32_t size) {
+  return rotation < size ? rotation : rotation % size;
+}
+
+// Calls `visit(size, rotation)` for each batch of members with equal b, in
+// series order: `size` members join the rotating part, which then turns by
+// `rotation` passes before the next batch joins (or, after the last one, the
+// group's greater items have all passed).
+template <typename Visit>
+void ForEachBatch(std::span<const std::uint32_t> greaterBefore, std::uint32_t greaterCount,
+                  Visit visit) {
+  const std::size_t count = greaterBefore.size();
+  for (std::size_t k = 0; k < count;) {
+    std::size_t next = k + 1;
+    while (next < count && greaterBefore[next] == greaterBefore[k]) ++next;
+    const std::uint32_t until = next < count ? greaterBefore[next] : greaterCount;
+    visit(static_cast<std::uint32_t>(next - k), until - greaterBefore[k]);
+    k = next;
+  }
+}
+
 struct Batch {
-  std::uint32_t size;      // members that join
-  std::uint32_t rotation;  // passes before the next batch joins (or the group is done)
+  std::uint32_t size;
+  std::uint32_t rotation;  // already reduced modulo the size of the rotating part
 };
 
 class GroupReplay {
@@ -76,51 +99,62 @@ class GroupReplay {
   // `greaterCount` the m of the group. Leaves the final order in `members`.
   void Run(std::span<std::uint32_t> members, std::span<const std::uint32_t> greaterBefore,
            std::uint32_t greaterCount) {
-    batches_.clear();
-    for (std::size_t k = 0; k < members.size();) {
-      std::size_t next = k;
-      while (next < members.size() && greaterBefore[next] == greaterBefore[k]) ++next;
-      const std::uint32_t until = next < members.size() ? greaterBefore[next] : greaterCount;
-      batches_.push_back({static_cast<std::uint32_t>(next - k), until - greaterBefore[k]});
-      k = next;
-    }
     // Moving members through the queue costs one step per member moved; the
-    // counting replay below costs about 2 log2(size) steps per member, however
-    // long the rotations are.
-    std::uint64_t moves = 0;
-    std::uint64_t joined = 0;
-    for (const Batch& batch : batches_) {
-      joined += batch.size;
-      moves += batch.rotation % joined;
-    }
+    // backward replay costs about 2 log2(size) steps per member, however long
+    // the rotations are. The unreduced rotations add up to m - b of the first
+    // member, which often settles the choice without a count.
     const std::uint64_t size = members.size();
-    if (moves <= 2 * size * std::bit_width(size))
-      RunQueue(members);
+    const std::uint64_t budget = 2 * size * std::bit_width(size);
+    std::uint64_t moves = greaterCount - greaterBefore.front();
+    if (moves > budget) {
+      moves = 0;
+      std::uint32_t joined = 0;
+      ForEachBatch(greaterBefore, greaterCount, [&](std::uint32_t joining, std::uint32_t rotation) {
+        joined += joining;
+        moves += Reduce(rotation, joined);
+      });
+    }
+    if (moves <= budget)
+      RunQueue(members, greaterBefore, greaterCount, moves);
     else
-      RunBackwards(members);
+      RunBackwards(members, greaterBefore, greaterCount);
   }
 
  private:
-  void RunQueue(std::span<std::uint32_t> members) {
-    const std::size_t capacity = members.size();
-    ring_.resize(capacity);
+  // The queue lives in an append-only log: joining members and members moved
+  // from the front are written at its end, so a move is a copy from a little
+  // further back in the log. `moves` bounds the moves.
+  void RunQueue(std::span<std::uint32_t> members, std::span<const std::uint32_t> greaterBefore,
+                std::uint32_t greaterCount, std::uint64_t moves) {
+    // Short rotations are copied as one fixed block of kShortMove entries,
+    // of which only the first `rotation` count: that saves a branch that
+    // would guess wrong at the end of nearly every rotation. The block never
+    // reads what it writes, as a rotation is shorter than the queue, and the
+    // log has room for its overshoot.
+    constexpr std::size_t kShortMove = 16;
+    log_.resize(members.size() + moves + kShortMove);
+    std::uint32_t* const log = log_.data();
     std::size_t head = 0;
-    std::size_t size = 0;
-    std::size_t next = 0;
-    for (const Batch& batch : batches_) {
-      for (std::uint32_t i = 0; i < batch.size; ++i) ring_[(head + size++) % capacity] = members[next++];
-      std::size_t moves = batch.rotation % size;
-      if (size == capacity) {
-        head = (head + moves) % capacity;
-        continue;
+    std::size_t end = 0;
+    const std::size_t count = members.size();
+    for (std::size_t k = 0; k < count; ++k) {
+      log[end++] = members[k];
+      const bool batchEnds = k + 1 == count || greaterBefore[k + 1] != greaterBefore[k];
+      if (!batchEnds) continue;
+      const std::uint32_t until = k + 1 < count ? greaterBefore[k + 1] : greaterCount;
+      const std::uint32_t rotation =
+          Reduce(until - greaterBefore[k], static_cast<std::uint32_t>(end - head));
+      if (rotation <= kShortMove) {
+        std::uint32_t block[kShortMove];
+        std::copy_n(log + head, kShortMove, block);
+        std::copy_n(block, kShortMove, log + end);
+      } else {
+        std::copy_n(log + head, rotation, log + end);
       }
-      for (std::size_t tail = (head + size) % capacity; moves > 0; --moves) {
-        ring_[tail] = ring_[head];
-        if (++tail == capacity) tail = 0;
-        if (++head == capacity) head = 0;
-      }
+      head += rotation;
+      end += rotation;
     }
-    for (std::size_t i = 0; i < capacity; ++i) members[capacity - 1 - i] = ring_[(head + i) % capacity];
+    std::reverse_copy(log + head, log + end, members.begin());
   }
 
   // Runs the replay from its end: the queue keeps its members' cyclic order,
@@ -128,7 +162,14 @@ class GroupReplay {
   // order, starting at the front. Going back in time, a rotation moves the
   // front back, and a batch leaves from just before the front; a tree of
   // which final places are still taken turns each position into a place.
-  void RunBackwards(std::span<std::uint32_t> members) {
+  void RunBackwards(std::span<std::uint32_t> members, std::span<const std::uint32_t> greaterBefore,
+                    std::uint32_t greaterCount) {
+    batches_.clear();
+    std::uint32_t joined = 0;
+    ForEachBatch(greaterBefore, greaterCount, [&](std::uint32_t size, std::uint32_t rotation) {
+      joined += size;
+      batches_.push_back({size, Reduce(rotation, joined)});
+    });
     const auto size = static_cast<std::uint32_t>(members.size());
     taken_.Reset(size, 1);
     place_.resize(size);
@@ -136,24 +177,85 @@ class GroupReplay {
     std::uint32_t front = 0;
     std::uint32_t end = size;
     for (auto batch = batches_.rbegin(); batch != batches_.rend(); ++batch) {
-      front = (front + remaining - batch->rotation % remaining) % remaining;
-      const std::uint32_t first = (front + remaining - batch->size) % remaining;
+      front = front >= batch->rotation ? front - batch->rotation : front + remaining - batch->rotation;
+      const std::uint32_t first =
+          front >= batch->size ? front - batch->size : front + remaining - batch->size;
       end -= batch->size;
-      for (std::uint32_t i = 0; i < batch->size; ++i)
-        place_[end + i] = static_cast<std::uint32_t>(taken_.Find((first + i) % remaining));
+      for (std::uint32_t i = 0, position = first; i < batch->size; ++i) {
+        place_[end + i] = static_cast<std::uint32_t>(taken_.Find(position));
+        if (++position == remaining) position = 0;
+      }
       for (std::uint32_t i = 0; i < batch->size; ++i) taken_.Add(place_[end + i], ~0U);
       front = front >= batch->size ? front - batch->size : 0;
       remaining -= batch->size;
     }
-    ring_.assign(members.begin(), members.end());
-    for (std::uint32_t k = 0; k < size; ++k) members[size - 1 - place_[k]] = ring_[k];
+    log_.assign(members.begin(), members.end());
+    for (std::uint32_t k = 0; k < size; ++k) members[size - 1 - place_[k]] = log_[k];
   }
 
   std::vector<Batch> batches_;
-  std::vector<std::uint32_t> ring_;
+  std::vector<std::uint32_t> log_;
   std::vector<std::uint32_t> place_;
   CountTree taken_;
 };
+
+// With at most 16 groups, the counts of greater items seen so far fit in
+// sixteen 8-bit lanes of two registers for a block of 255 items; each item
+// then reads its lane and bumps the lanes of all lower groups without a
+// branch or a memory round trip. The block's counts are added to the totals
+// at its end.
+constexpr std::size_t kPackedGroups = 16;
+
+void CountWithPackedCounters(std::span<const std::uint32_t> groupOf,
+                             std::span<std::uint32_t> nextMember,
+                             std::span<std::uint32_t> greaterBefore) {
+  // bumpLow[g] and bumpHigh[g] add one to the lanes of the groups below g.
+  std::array<std::uint64_t, kPackedGroups> bumpLow{};
+  std::array<std::uint64_t, kPackedGroups> bumpHigh{};
+  for (std::size_t g = 0; g < kPackedGroups; ++g) {
+    for (std::size_t lower = 0; lower < g; ++lower) {
+      (lower < 8 ? bumpLow[g] : bumpHigh[g]) |= std::uint64_t{1} << (8 * (lower % 8));
+    }
+  }
+  std::array<std::uint32_t, kPackedGroups> blockStart{};
+  constexpr std::size_t kBlock = 255;
+  for (std::size_t begin = 0; begin < groupOf.size(); begin += kBlock) {
+    const std::size_t end = std::min(groupOf.size(), begin + kBlock);
+    std::uint64_t low = 0;
+    std::uint64_t high = 0;
+    for (std::size_t i = begin; i < end; ++i) {
+      const std::uint32_t g = groupOf[i];
+      const std::uint64_t lanes = g < 8 ? low : high;
+      const auto inBlock = static_cast<std::uint32_t>((lanes >> (8 * (g % 8))) & 0xFF);
+      greaterBefore[nextMember[g]++] = blockStart[g] + inBlock;
+      low += bumpLow[g];
+      high += bumpHigh[g];
+    }
+    for (std::size_t lane = 0; lane < 8; ++lane) {
+      blockStart[lane] += static_cast<std::uint32_t>((low >> (8 * lane)) & 0xFF);
+      blockStart[lane + 8] += static_cast<std::uint32_t>((high >> (8 * lane)) & 0xFF);
+    }
+  }
+}
+
+// Computes b of every item into greaterBefore[member's place in `order`]:
+// members are in series order there, so each group's next member is met next.
+void CountGreaterBefore(const PrefixGroups& groups, std::span<const std::uint32_t> groupOf,
+                        std::span<std::uint32_t> greaterBefore) {
+  const std::size_t groupCount = groups.GroupCount();
+  std::vector<std::uint32_t> nextMember(groups.starts.begin(), groups.starts.end() - 1);
+  if (groupCount <= kPackedGroups) {
+    CountWithPackedCounters(groupOf, nextMember, greaterBefore);
+    return;
+  }
+  CountTree seen;
+  seen.Reset(groupCount, 0);
+  std::uint32_t item = 0;
+  for (const std::uint32_t g : groupOf) {
+    greaterBefore[nextMember[g]++] = item++ - seen.Sum(g);
+    seen.Add(g, 1);
+  }
+}
 
 }  // namespace
 
@@ -162,23 +264,12 @@ void ReplayTies(PrefixGroups& groups) {
   const std::size_t itemCount = groups.order.size();
   if (groupCount == itemCount) return;
 
-  // b of every member of a group with company, stored in the member's place
-  // in `order`: members are in series order there, so each group's next
-  // member is met next.
   std::vector<std::uint32_t> groupOf(itemCount);
   for (std::uint32_t g = 0; g < groupCount; ++g)
     for (std::uint32_t k = groups.starts[g]; k < groups.starts[g + 1]; ++k)
       groupOf[groups.order[k]] = g;
   std::vector<std::uint32_t> greaterBefore(itemCount);
-  std::vector<std::uint32_t> nextMember(groups.starts.begin(), groups.starts.end() - 1);
-  CountTree seen;
-  seen.Reset(groupCount, 0);
-  for (std::uint32_t item = 0; item < itemCount; ++item) {
-    const std::uint32_t g = groupOf[item];
-    if (groups.starts[g + 1] - groups.starts[g] > 1)
-      greaterBefore[nextMember[g]++] = item - seen.Sum(g);
-    seen.Add(g, 1);
-  }
+  CountGreaterBefore(groups, groupOf, greaterBefore);
 
   GroupReplay replay;
   const std::span<std::uint32_t> order(groups.order);
