@@ -1,0 +1,102 @@
+#include "Application.h"
+
+#include <QAbstractButton>
+#include <QClipboard>
+#include <QFont>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QList>
+#include <QStringList>
+
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
+
+namespace quirkrank {
+namespace {
+
+// A button's caption as the user reads it, without the ampersand that marks
+// its accelerator ("&&" stands for one ampersand).
+QString WithoutMnemonic(const QString& caption) {
+  QString plain;
+  plain.reserve(caption.size());
+  for (qsizetype i = 0; i < caption.size(); ++i) {
+    if (caption[i] == u'&' && i + 1 < caption.size()) ++i;
+    plain += caption[i];
+  }
+  return plain;
+}
+
+}  // namespace
+
+QString DefaultTitle(QStringView executablePath) {
+  QStringView name = executablePath;
+  if (const qsizetype slash = name.lastIndexOf(u'/'); slash >= 0) name = name.sliced(slash + 1);
+  if (const qsizetype stop = name.indexOf(u'.'); stop >= 0) name = name.first(stop);
+  if (name.isEmpty()) return {};
+  // The first character stays whole even when it lies outside the BMP.
+  const qsizetype first = name.size() > 1 && name[0].isHighSurrogate() ? 2 : 1;
+  return name.first(first).toString() + name.sliced(first).toString().toLower();
+}
+
+QString ReportText(QStringView message) {
+  QString text = message.toString();
+  if (!message.isEmpty() && message.back() > u'.') text += u'.';
+  return text;
+}
+
+FailureReport::FailureReport(const QString& text, QWidget* parent)
+    : QMessageBox(QMessageBox::Critical, Application::Title(), text, QMessageBox::Ok, parent) {
+  // The text quotes what the user typed, which must never be read as markup.
+  setTextFormat(Qt::PlainText);
+  setDefaultButton(QMessageBox::Ok);
+  setEscapeButton(QMessageBox::Ok);
+}
+
+QString FailureReport::CopyText() const {
+  QStringList captions;
+  const QList<QAbstractButton*> all = buttons();
+  for (const QAbstractButton* button : all) captions << WithoutMnemonic(button->text());
+  const QString rule = QString(27, u'-');
+  return QStringList{rule, windowTitle(), rule, text(), rule, captions.join(u"   "_s), rule, {}}
+      .join(u'\n');
+}
+
+void FailureReport::keyPressEvent(QKeyEvent* event) {
+  if (event->matches(QKeySequence::Copy)) {
+    Guard([this] { QGuiApplication::clipboard()->setText(CopyText()); });
+    event->accept();
+    return;
+  }
+  QMessageBox::keyPressEvent(event);
+}
+
+Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
+  // "MS Sans Serif" exists only on Windows, and the wide faces a Linux desktop
+  // would pick instead push "Result quirk-ranked" under the result box.
+  QFont::insertSubstitutions(u"MS Sans Serif"_s, {u"Liberation Sans Narrow"_s,
+                                                  u"Nimbus Sans Narrow"_s, u"Arial Narrow"_s});
+}
+
+QString Application::Title() { return DefaultTitle(applicationFilePath()); }
+
+void Application::HandleException(const std::exception_ptr& failure) noexcept {
+  if (!failure) return;
+  try {
+    QString message;
+    try {
+      std::rethrow_exception(failure);
+    } catch (const std::exception& error) {
+      message = QString::fromUtf8(error.what());
+    } catch (...) {
+      message = u"An unknown failure ended the action"_s;
+    }
+    FailureReport report(ReportText(message), activeWindow());
+    report.exec();
+  } catch (...) {
+    std::fputs("quirkrank: a failure could not be reported\n", stderr);
+  }
+}
+
+}  // namespace quirkrank

@@ -1,0 +1,43 @@
+#include "Unit1.h"
+
+#include <QFont>
+#include <QPushButton>
+#include <QString>
+#include <QtGlobal>
+
+#include <quirkrank/engine.h>
+
+#include <string>
+#include <vector>
+
+#include "Application.h"
+
+namespace {
+
+// The density at which the form was laid out.
+constexpr double kDesignedPixelsPerInch = 96;
+
+}  // namespace
+
+TForm1::TForm1(QWidget* parent) : QWidget(parent) {
+  ui.setupUi(this);
+
+  // Designer stores font sizes in whole points. The form was laid out with
+  // its 8 points drawn 11 pixels high, as its toolkit rounds them at the
+  // designed density; Qt's high-DPI scaling scales these pixels with the screen.
+  QFont designed = font();
+  designed.setPixelSize(qRound(designed.pointSizeF() * kDesignedPixelsPerInch / 72));
+  setFont(designed);
+
+  quirkrank::BindEvent(ui.Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+}
+
+void TForm1::Button1Click([[maybe_unused]] QObject* Sender) {
+  ui.edit2->setText(QString());
+  ui.Edit1->setText(
+      QString::fromStdString(quirkrank::NormalizeSeries(ui.Edit1->text().toStdString())));
+  // The working item list belongs to this click and goes with it on every
+  // path, a conversion failure included.
+  const std::vector<std::string> items = quirkrank::SplitSeries(ui.Edit1->text().toStdString());
+  ui.edit2->setText(QString::fromStdString(quirkrank::SortSeries(items)));
+}

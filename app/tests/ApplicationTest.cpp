@@ -1,0 +1,141 @@
+// Tests of the application layer: the default title, the report's text, the
+// guard around event handlers and the report it shows. The report's caption is
+// the test executable's title, Applicationtest.
+
+#include <QFont>
+#include <QFontInfo>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTest>
+
+#include <quirkrank/engine.h>
+
+#include <cstddef>
+#include <stdexcept>
+
+#include "Application.h"
+#include "TestSupport.h"
+
+using namespace Qt::StringLiterals;
+using quirkrank::test::ReportWatcher;
+
+class ApplicationTest : public QObject {
+  Q_OBJECT
+
+ public:
+  enum class Failure { kNone, kConvertError, kStdException, kOther };
+  Q_ENUM(Failure)
+
+ private Q_SLOTS:
+  void defaultTitle_data();
+  void defaultTitle();
+  void reportText_data();
+  void reportText();
+  void guard_data();
+  void guard();
+  void designedFaceFallsBackToANarrowFace();
+};
+
+void ApplicationTest::defaultTitle_data() {
+  QTest::addColumn<QString>("path");
+  QTest::addColumn<QString>("title");
+
+  QTest::newRow("lower-case name") << u"/usr/bin/quirkrank"_s << u"quirkrank"_s;
+  QTest::newRow("capitals after the first") << u"/opt/QuirkRank"_s << u"Quirkrank"_s;
+  QTest::newRow("from the first full stop on") << u"/opt/QUIRK.Rank.bin"_s << u"Quirk"_s;
+  QTest::newRow("full stop in a folder") << u"/home/a.b/QuirkRank"_s << u"Quirkrank"_s;
+  QTest::newRow("no folder") << u"qUIRK"_s << u"quirk"_s;
+  QTest::newRow("name that starts with a full stop") << u"/opt/.quirk"_s << QString();
+  QTest::newRow("outside ASCII") << u"/opt/\u00c9COLE"_s << u"\u00c9cole"_s;
+  QTest::newRow("first character outside the BMP") << u"/opt/\U0001D400BC"_s << u"\U0001D400bc"_s;
+  QTest::newRow("empty path") << QString() << QString();
+}
+
+void ApplicationTest::defaultTitle() {
+  QFETCH(QString, path);
+  QFETCH(QString, title);
+  QCOMPARE(quirkrank::DefaultTitle(path), title);
+}
+
+void ApplicationTest::reportText_data() {
+  QTest::addColumn<QString>("message");
+  QTest::addColumn<QString>("text");
+
+  QTest::newRow("conversion failure")
+      << u"'x' is not a valid integer value"_s << u"'x' is not a valid integer value."_s;
+  QTest::newRow("ends in a full stop") << u"Disk full."_s << u"Disk full."_s;
+  QTest::newRow("ends in '!', before the full stop") << u"Stop!"_s << u"Stop!"_s;
+  QTest::newRow("ends in '-', just before the full stop") << u"a -"_s << u"a -"_s;
+  QTest::newRow("ends in '/', just after the full stop") << u"a /"_s << u"a /."_s;
+  QTest::newRow("ends outside ASCII") << u"caf\u00e9"_s << u"caf\u00e9."_s;
+  QTest::newRow("empty") << QString() << QString();
+}
+
+void ApplicationTest::reportText() {
+  QFETCH(QString, message);
+  QFETCH(QString, text);
+  QCOMPARE(quirkrank::ReportText(message), text);
+}
+
+void ApplicationTest::guard_data() {
+  QTest::addColumn<Failure>("failure");
+  QTest::addColumn<QString>("report");
+
+  QTest::newRow("handler returns") << Failure::kNone << QString();
+  QTest::newRow("conversion failure")
+      << Failure::kConvertError << u"'x' is not a valid integer value."_s;
+  QTest::newRow("other std::exception") << Failure::kStdException << u"Disk full."_s;
+  QTest::newRow("not a std::exception")
+      << Failure::kOther << u"An unknown failure ended the action."_s;
+}
+
+void ApplicationTest::guard() {
+  QFETCH(Failure, failure);
+  QFETCH(QString, report);
+
+  const ReportWatcher reports;
+  bool ran = false;
+  quirkrank::Guard([&] {
+    ran = true;
+    switch (failure) {
+      case Failure::kNone:
+        return;
+      case Failure::kConvertError:
+        throw quirkrank::EConvertError("x");
+      case Failure::kStdException:
+        throw std::runtime_error("Disk full.");
+      case Failure::kOther:
+        throw 42;
+    }
+  });
+  QVERIFY(ran);
+
+  if (report.isEmpty()) {
+    QVERIFY(reports.reports().empty());
+    return;
+  }
+  QCOMPARE(reports.reports().size(), std::size_t{1});
+  const quirkrank::test::SeenReport& seen = reports.reports().front();
+  QVERIFY(seen.modal);
+  QCOMPARE(seen.title, u"Applicationtest"_s);
+  QCOMPARE(seen.text, report);
+  QCOMPARE(seen.icon, QMessageBox::Critical);
+  QCOMPARE(seen.standardButtons, QMessageBox::StandardButtons(QMessageBox::Ok));
+  QVERIFY(seen.closedByKey);
+  const QString rule(27, u'-');
+  QCOMPARE(
+      seen.copied,
+      QStringList({rule, u"Applicationtest"_s, rule, report, rule, u"OK"_s, rule, {}}).join(u'\n'));
+}
+
+void ApplicationTest::designedFaceFallsBackToANarrowFace() {
+  const QStringList narrowFaces{u"Liberation Sans Narrow"_s, u"Nimbus Sans Narrow"_s,
+                                u"Arial Narrow"_s};
+  const QString face = QFontInfo(QFont(u"MS Sans Serif"_s)).family();
+  QVERIFY2(narrowFaces.contains(face), qPrintable(face));
+}
+
+QUIRKRANK_TEST_MAIN(ApplicationTest)
+
+#include "ApplicationTest.moc"

@@ -1,0 +1,333 @@
+// Tests of the window, driven with the keyboard and the mouse as a user drives
+// it. The failure report's caption is the test executable's title, Unit1test.
+
+#include <QAccessible>
+#include <QAccessibleInterface>
+#include <QApplication>
+#include <QClipboard>
+#include <QFontInfo>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPalette>
+#include <QPushButton>
+#include <QRect>
+#include <QString>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+
+#include <cstddef>
+#include <memory>
+
+#include "TestSupport.h"
+#include "Unit1.h"
+
+using namespace Qt::StringLiterals;
+using quirkrank::test::ReportWatcher;
+
+class Unit1Test : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void init();
+  void cleanup();
+
+  void description_data();
+  void description();
+  void startState();
+  void click_data();
+  void click();
+  void keyboardClick();
+  void enterStartsNothing();
+  void tabOrder();
+  void seriesLongerThanQtsDefaultCap();
+  void failureReport_data();
+  void failureReport();
+  void captionsFit_data();
+  void captionsFit();
+  void labelsNameTheirBoxes_data();
+  void labelsNameTheirBoxes();
+  void closingEndsProgram();
+
+ private:
+  // Replaces the series box's text the way a user does: select all, delete, type.
+  void Retype(const QString& text);
+  void Press();
+
+  std::unique_ptr<TForm1> form_;
+  std::unique_ptr<ReportWatcher> reports_;
+  QLineEdit* edit1_ = nullptr;
+  QLineEdit* edit2_ = nullptr;
+  QPushButton* button1_ = nullptr;
+};
+
+void Unit1Test::init() {
+  reports_ = std::make_unique<ReportWatcher>();
+  form_ = std::make_unique<TForm1>();
+  form_->show();
+  QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+  edit1_ = form_->findChild<QLineEdit*>(u"Edit1"_s);
+  edit2_ = form_->findChild<QLineEdit*>(u"edit2"_s);
+  button1_ = form_->findChild<QPushButton*>(u"Button1"_s);
+  QVERIFY(edit1_ != nullptr && edit2_ != nullptr && button1_ != nullptr);
+}
+
+void Unit1Test::cleanup() {
+  form_.reset();
+  reports_.reset();
+}
+
+void Unit1Test::Retype(const QString& text) {
+  QTest::mouseClick(edit1_, Qt::LeftButton);
+  QTest::keyClick(edit1_, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(edit1_, Qt::Key_Delete);
+  for (const QChar character : text) {
+    // QTest spells out only ASCII keys; other characters come as text alone,
+    // as an input method delivers them.
+    if (character.unicode() < 0x80) {
+      QTest::keyClick(edit1_, character.toLatin1());
+    } else {
+      QTest::sendKeyEvent(QTest::Click, edit1_, Qt::Key_unknown, QString(character),
+                          Qt::NoModifier);
+    }
+  }
+}
+
+void Unit1Test::Press() { QTest::mouseClick(button1_, Qt::LeftButton); }
+
+void Unit1Test::description_data() {
+  QTest::addColumn<QString>("name");
+  QTest::addColumn<QString>("className");
+  QTest::addColumn<QRect>("geometry");
+  QTest::addColumn<QString>("text");
+
+  QTest::newRow("Label1") << u"Label1"_s << u"QLabel"_s << QRect(8, 16, 67, 13)
+                          << u"Type the serie"_s;
+  QTest::newRow("Label2") << u"Label2"_s << u"QLabel"_s << QRect(8, 88, 81, 13)
+                          << u"Result quirk-ranked"_s;
+  QTest::newRow("Edit1") << u"Edit1"_s << u"QLineEdit"_s << QRect(96, 16, 345, 21) << u"4"_s;
+  QTest::newRow("Button1") << u"Button1"_s << u"QPushButton"_s << QRect(8, 48, 169, 25)
+                           << u"Press here to apply quirkRank"_s;
+  QTest::newRow("edit2") << u"edit2"_s << u"QLineEdit"_s << QRect(96, 88, 345, 21) << QString();
+}
+
+void Unit1Test::description() {
+  QFETCH(QString, name);
+  QFETCH(QString, className);
+  QFETCH(QRect, geometry);
+  QFETCH(QString, text);
+
+  const auto* control = form_->findChild<QWidget*>(name);
+  QVERIFY(control != nullptr);
+  QCOMPARE(control->parentWidget(), form_.get());
+  QCOMPARE(QString::fromLatin1(control->metaObject()->className()), className);
+  QCOMPARE(control->geometry(), geometry);
+  QCOMPARE(control->property("text").toString(), text);
+  QVERIFY(control->isVisible());
+  if (const auto* box = qobject_cast<const QLineEdit*>(control)) {
+    QVERIFY(!box->isReadOnly());
+    QCOMPARE(box->echoMode(), QLineEdit::Normal);
+  }
+}
+
+void Unit1Test::startState() {
+  QCOMPARE(form_->objectName(), u"Form1"_s);
+  QCOMPARE(QString::fromLatin1(form_->metaObject()->className()), u"TForm1"_s);
+  QCOMPARE(form_->windowTitle(), u"quirkRank"_s);
+  QCOMPARE(form_->pos(), QPoint(466, 461));
+  QCOMPARE(form_->size(), QSize(466, 157));
+  QCOMPARE(form_->font().family(), u"MS Sans Serif"_s);
+  QCOMPARE(form_->font().pixelSize(), 11);
+  QVERIFY(!form_->font().bold() && !form_->font().italic() && !form_->font().underline());
+  QCOMPARE(form_->palette().color(form_->backgroundRole()),
+           form_->palette().color(QPalette::Button));
+  QCOMPARE(QApplication::focusWidget(), edit1_);
+  QCOMPARE(edit1_->text(), u"4"_s);
+  QCOMPARE(edit2_->text(), QString());
+  QVERIFY(!button1_->isDefault() && !button1_->autoDefault());
+}
+
+void Unit1Test::click_data() {
+  QTest::addColumn<bool>("retype");
+  QTest::addColumn<QString>("typed");
+  QTest::addColumn<QString>("series");
+  QTest::addColumn<QString>("result");
+
+  QTest::newRow("the start-up text") << false << QString() << u"4"_s << u"4 "_s;
+  QTest::newRow("spaces become commas") << true << u"1 2 3"_s << u"1,2,3"_s << u"1 3 2 "_s;
+  QTest::newRow("empty series") << true << QString() << QString() << QString();
+  QTest::newRow("two spaces make an empty item") << true << u"3  1"_s << u"3,,1"_s << u"1  3 "_s;
+  QTest::newRow("blanks around a comma") << true << u" 5 , 6 "_s << u",5,,,6,"_s << u"6   5  "_s;
+  QTest::newRow("every digit") << true << u"0 1 2 3 4 5 6 7 8 9"_s << u"0,1,2,3,4,5,6,7,8,9"_s
+                               << u"8 5 4 9 1 7 6 3 2 0 "_s;
+  QTest::newRow("quoted item") << true << u"\"12\",3"_s << u"\"12\",3"_s << u"12 3 "_s;
+}
+
+// Every row is clicked twice: the second click must find nothing left to
+// rewrite and give the same result.
+void Unit1Test::click() {
+  QFETCH(bool, retype);
+  QFETCH(QString, typed);
+  QFETCH(QString, series);
+  QFETCH(QString, result);
+
+  if (retype) Retype(typed);
+  for (int click = 1; click <= 2; ++click) {
+    Press();
+    QCOMPARE(edit1_->text(), series);
+    QCOMPARE(edit2_->text(), result);
+  }
+  QVERIFY(reports_->reports().empty());
+}
+
+void Unit1Test::keyboardClick() {
+  QTest::keyClick(edit1_, Qt::Key_Tab);
+  QCOMPARE(QApplication::focusWidget(), button1_);
+  QTest::keyClick(button1_, Qt::Key_Space);
+  QCOMPARE(edit2_->text(), u"4 "_s);
+}
+
+void Unit1Test::enterStartsNothing() {
+  Retype(u"1 2 3"_s);
+  QTest::keyClick(edit1_, Qt::Key_Return);
+  QTest::keyClick(edit1_, Qt::Key_Enter, Qt::KeypadModifier);
+  QCOMPARE(edit1_->text(), u"1 2 3"_s);
+  QCOMPARE(edit2_->text(), QString());
+}
+
+void Unit1Test::tabOrder() {
+  QCOMPARE(QApplication::focusWidget(), edit1_);
+  for (QWidget* next : {static_cast<QWidget*>(button1_), static_cast<QWidget*>(edit2_),
+                        static_cast<QWidget*>(edit1_)}) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), next);
+  }
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+  QCOMPARE(QApplication::focusWidget(), edit2_);
+}
+
+// Qt's line edit keeps 32767 characters unless told otherwise, and cuts a
+// longer paste without a word.
+void Unit1Test::seriesLongerThanQtsDefaultCap() {
+  constexpr int kRepeats = 7000;
+  const QString typed = u"1 2 3 "_s.repeated(kRepeats);
+  QVERIFY(typed.size() > 32767);
+  QGuiApplication::clipboard()->setText(typed);
+  QTest::mouseClick(edit1_, Qt::LeftButton);
+  QTest::keyClick(edit1_, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(edit1_, Qt::Key_V, Qt::ControlModifier);
+  QCOMPARE(edit1_->text(), typed);
+
+  Press();
+  QCOMPARE(edit1_->text(), u"1,2,3,"_s.repeated(kRepeats));
+  QCOMPARE(edit2_->text(),
+           u"1 "_s.repeated(kRepeats) + u"3 "_s.repeated(kRepeats) + u"2 "_s.repeated(kRepeats));
+}
+
+void Unit1Test::failureReport_data() {
+  QTest::addColumn<QString>("typed");
+  QTest::addColumn<QString>("series");
+  QTest::addColumn<QString>("message");
+  QTest::addColumn<Qt::Key>("closeKey");
+
+  QTest::newRow("a letter, closed with Enter")
+      << u"1 2 x"_s << u"1,2,x"_s << u"'x' is not a valid integer value."_s << Qt::Key_Return;
+  QTest::newRow("a letter, closed with Escape")
+      << u"1 2 x"_s << u"1,2,x"_s << u"'x' is not a valid integer value."_s << Qt::Key_Escape;
+  QTest::newRow("a minus sign") << u"-5"_s << u"-5"_s << u"'-' is not a valid integer value."_s
+                                << Qt::Key_Return;
+  QTest::newRow("the first of two bad characters")
+      << u"4 ab"_s << u"4,ab"_s << u"'a' is not a valid integer value."_s << Qt::Key_Escape;
+  QTest::newRow("a letter outside ASCII")
+      << u"1 \u00e9"_s << u"1,\u00e9"_s << u"'\u00e9' is not a valid integer value."_s
+      << Qt::Key_Return;
+}
+
+void Unit1Test::failureReport() {
+  QFETCH(QString, typed);
+  QFETCH(QString, series);
+  QFETCH(QString, message);
+  QFETCH(Qt::Key, closeKey);
+
+  reports_->setCloseKey(closeKey);
+  Press();
+  QCOMPARE(edit2_->text(), u"4 "_s);
+  Retype(typed);
+  Press();
+
+  QCOMPARE(reports_->reports().size(), std::size_t{1});
+  const quirkrank::test::SeenReport& seen = reports_->reports().front();
+  QVERIFY(seen.modal);
+  QCOMPARE(seen.text, message);
+  QCOMPARE(seen.title, u"Unit1test"_s);
+  QCOMPARE(seen.icon, QMessageBox::Critical);
+  QCOMPARE(seen.standardButtons, QMessageBox::StandardButtons(QMessageBox::Ok));
+  QCOMPARE(seen.buttonCount, qsizetype{1});
+  QVERIFY(seen.closedByKey);
+  QCOMPARE(edit1_->text(), series);
+  QCOMPARE(edit2_->text(), QString());
+
+  Retype(u"1 2 3"_s);
+  Press();
+  QCOMPARE(edit2_->text(), u"1 3 2 "_s);
+  QCOMPARE(reports_->reports().size(), std::size_t{1});
+}
+
+void Unit1Test::captionsFit_data() {
+  QTest::addColumn<QString>("name");
+  for (const char* name : {"Label1", "Label2", "Button1", "Edit1", "edit2"}) {
+    QTest::newRow(name) << QString::fromLatin1(name);
+  }
+}
+
+// Run at QT_SCALE_FACTOR 1 and 2. Qt's minimum size hint is the least room in
+// which a control shows its caption, or a line of its text, whole.
+void Unit1Test::captionsFit() {
+  QFETCH(QString, name);
+
+  QCOMPARE(form_->devicePixelRatio(), qEnvironmentVariable("QT_SCALE_FACTOR", u"1"_s).toDouble());
+  const auto* control = form_->findChild<QWidget*>(name);
+  QVERIFY(control != nullptr);
+  const QSize needed = control->minimumSizeHint();
+  QVERIFY2(needed.width() <= control->width() && needed.height() <= control->height(),
+           qPrintable(u"%1 needs %2x%3 in the face %4, and has %5x%6"_s.arg(name)
+                          .arg(needed.width())
+                          .arg(needed.height())
+                          .arg(QFontInfo(control->font()).family())
+                          .arg(control->width())
+                          .arg(control->height())));
+}
+
+void Unit1Test::labelsNameTheirBoxes_data() {
+  QTest::addColumn<QString>("label");
+  QTest::addColumn<QString>("box");
+  QTest::addColumn<QString>("spokenName");
+
+  QTest::newRow("series box") << u"Label1"_s << u"Edit1"_s << u"Type the serie"_s;
+  QTest::newRow("result box") << u"Label2"_s << u"edit2"_s << u"Result quirk-ranked"_s;
+}
+
+void Unit1Test::labelsNameTheirBoxes() {
+  QFETCH(QString, label);
+  QFETCH(QString, box);
+  QFETCH(QString, spokenName);
+
+  auto* boxWidget = form_->findChild<QLineEdit*>(box);
+  const auto* labelWidget = form_->findChild<QLabel*>(label);
+  QVERIFY(boxWidget != nullptr && labelWidget != nullptr);
+  QCOMPARE(labelWidget->buddy(), boxWidget);
+  QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(boxWidget);
+  QVERIFY(accessible != nullptr);
+  QCOMPARE(accessible->text(QAccessible::Name), spokenName);
+}
+
+void Unit1Test::closingEndsProgram() {
+  QTimer::singleShot(0, form_.get(), [this] { form_->close(); });
+  QCOMPARE(QApplication::exec(), 0);
+  QVERIFY(!form_->isVisible());
+}
+
+QUIRKRANK_TEST_MAIN(Unit1Test)
+
+#include "Unit1Test.moc"

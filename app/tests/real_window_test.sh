@@ -1,0 +1,130 @@
+#!/bin/sh
+# The program in a real X server, driven as a user drives it: xdotool clicks
+# and types, and every box is read back through the clipboard (click into it,
+# Ctrl+A, Ctrl+C), as is the failure report (Ctrl+C). Before each copy the
+# clipboard gets a marker, so that a copy that did nothing cannot pass.
+#
+# usage: real_window_test.sh PROGRAM XVFB_FUNCTIONS
+set -eu
+program="$1"
+# shellcheck source=../../scripts/lib/xvfb.sh
+. "$2"
+
+passed=0
+failed=0
+check() { # WHAT EXPECTED ACTUAL
+  if [ "$2" = "$3" ]; then
+    passed=$((passed + 1))
+    echo "PASS: $1"
+  else
+    failed=$((failed + 1))
+    printf 'FAIL: %s\n  expected: [%s]\n  actual:   [%s]\n' "$1" "$2" "$3"
+  fi
+}
+
+app=""
+cleanup() {
+  if [ -n "$app" ]; then
+    kill "$app" 2>/dev/null || true
+    wait "$app" 2>/dev/null || true
+  fi
+  xvfb_stop
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+marker="(clipboard before the copy)"
+put_marker() {
+  printf '%s' "$marker" | xclip -i -selection clipboard
+}
+# The clipboard once the program has taken it over, or the marker if it never
+# does within a few seconds.
+copied() {
+  tries=0
+  while [ "$tries" -lt 100 ]; do
+    text="$(xclip -o -selection clipboard 2>/dev/null || true)"
+    if [ "$text" != "$marker" ]; then
+      printf '%s' "$text"
+      return
+    fi
+    tries=$((tries + 1))
+    sleep 0.05
+  done
+  printf '%s' "$marker"
+}
+
+# Points inside the controls, in the window's own coordinates.
+edit1="268 26"
+button1="92 60"
+edit2="268 98"
+
+at() { # CONTROL, then xdotool commands to chain after a click into it
+  control="$1"
+  shift
+  xdotool windowfocus --sync "$window"
+  # shellcheck disable=SC2086 # the control is two coordinates
+  xdotool mousemove --window "$window" $control click 1 "$@"
+}
+read_box() { # CONTROL
+  put_marker
+  at "$1" key ctrl+a key ctrl+c
+  copied
+}
+# Typing at the end of a box and reading it back gives exactly what was typed
+# only when the box was empty; the box is emptied again afterwards.
+box_is_empty() { # CONTROL
+  put_marker
+  at "$1" key End type Z
+  at "$1" key ctrl+a key ctrl+c
+  if [ "$(copied)" = Z ]; then echo yes; else echo no; fi
+  at "$1" key ctrl+a key BackSpace
+}
+type_series() { # TEXT
+  at "$edit1" key ctrl+a type --delay 20 "$1"
+}
+press_button() {
+  at "$button1"
+}
+
+xvfb_start
+"$program" &
+app=$!
+window="$(xvfb_wait_window quirkRank)"
+
+check "series box at start-up" "4" "$(read_box "$edit1")"
+check "result box at start-up is empty" yes "$(box_is_empty "$edit2")"
+press_button
+check "a click without typing" "4 " "$(read_box "$edit2")"
+
+type_series "1 2 3"
+press_button
+check "series box after a click" "1,2,3" "$(read_box "$edit1")"
+check "result box after a click" "1 3 2 " "$(read_box "$edit2")"
+
+type_series "1 2 x"
+press_button
+report="$(xvfb_wait_window quirkrank)"
+xdotool windowfocus --sync "$report"
+put_marker
+xdotool key ctrl+c
+rule="---------------------------"
+check "the report, copied with Ctrl+C" \
+  "$(printf '%s\n' "$rule" quirkrank "$rule" "'x' is not a valid integer value." "$rule" OK "$rule")" \
+  "$(copied)"
+xdotool key Return
+check "Enter closes the report" yes "$(xvfb_wait_gone quirkrank && echo yes || echo no)"
+check "series box after a failure" "1,2,x" "$(read_box "$edit1")"
+check "result box after a failure is empty" yes "$(box_is_empty "$edit2")"
+
+type_series "3 1"
+press_button
+check "the click after a failure" "1 3 " "$(read_box "$edit2")"
+
+type_series "2 1"
+at "$edit1" key Return
+check "Enter in the series box leaves it as typed" "2 1" "$(read_box "$edit1")"
+check "Enter in the series box sorts nothing" "1 3 " "$(read_box "$edit2")"
+
+check "the program is still running" yes "$(kill -0 "$app" 2>/dev/null && echo yes || echo no)"
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]

@@ -1,0 +1,74 @@
+# Shell functions for running quirkrank on a private virtual X server. Source
+# this file; it runs nothing by itself.
+#
+#   xvfb_start [SCREEN]   starts Xvfb (SCREEN like 1280x1024x24) on a free
+#                         display and exports DISPLAY
+#   xvfb_stop             ends that server
+#   xvfb_windows NAME     prints the ids of the visible windows titled
+#                         exactly NAME
+#   xvfb_wait_window NAME waits for such a window and prints its id
+#   xvfb_wait_gone NAME   waits until no such window is left; fails if one
+#                         stays for a minute
+
+xvfb_start() {
+  xvfb_dir="$(mktemp -d)"
+  # -noreset keeps the server, and the clipboard, when its last client leaves;
+  # -displayfd picks a free display, so parallel runs never meet.
+  Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 "${1:-1280x1024x24}" \
+    3>"$xvfb_dir/display" 2>"$xvfb_dir/log" &
+  xvfb_pid=$!
+  xvfb_tries=0
+  while [ ! -s "$xvfb_dir/display" ]; do
+    xvfb_tries=$((xvfb_tries + 1))
+    if ! kill -0 "$xvfb_pid" 2>/dev/null || [ "$xvfb_tries" -gt 600 ]; then
+      echo "Xvfb did not start:" >&2
+      cat "$xvfb_dir/log" >&2
+      return 1
+    fi
+    sleep 0.05
+  done
+  DISPLAY=":$(cat "$xvfb_dir/display")"
+  export DISPLAY
+}
+
+xvfb_stop() {
+  if [ -n "${xvfb_pid:-}" ]; then
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+    xvfb_pid=""
+  fi
+  if [ -n "${xvfb_dir:-}" ]; then rm -rf "$xvfb_dir"; fi
+}
+
+xvfb_windows() {
+  # xdotool matches titles regardless of case; the exact title is checked here.
+  for xvfb_window in $(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null); do
+    if [ "$(xdotool getwindowname "$xvfb_window" 2>/dev/null)" = "$1" ]; then
+      echo "$xvfb_window"
+    fi
+  done
+}
+
+xvfb_wait_window() {
+  xvfb_tries=0
+  while [ "$xvfb_tries" -lt 600 ]; do
+    xvfb_found="$(xvfb_windows "$1" | head -n 1)"
+    if [ -n "$xvfb_found" ]; then
+      echo "$xvfb_found"
+      return 0
+    fi
+    xvfb_tries=$((xvfb_tries + 1))
+    sleep 0.1
+  done
+  echo "no window titled '$1' appeared" >&2
+  return 1
+}
+
+xvfb_wait_gone() {
+  xvfb_tries=0
+  while [ -n "$(xvfb_windows "$1")" ]; do
+    xvfb_tries=$((xvfb_tries + 1))
+    if [ "$xvfb_tries" -ge 600 ]; then return 1; fi
+    sleep 0.1
+  done
+}
