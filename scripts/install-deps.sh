@@ -1,12 +1,18 @@
 #!/bin/sh
-# Installs what building and testing quirkRank needs on Debian 12, and only
-# what is missing: Debian packages through apt-get, and the en_US.UTF-8 locale
-# that the collation tests compare against.
+# Installs what building, testing and running quirkRank needs on Debian 12,
+# and only what is missing: Debian packages through apt-get, and the
+# en_US.UTF-8 locale that the collation tests compare against.
 set -eu
 
+# The window needs Qt 6 Widgets with its platform plugins, and the narrow face
+# its captions fit in; its real-window tests, screenshots and benchmarks run
+# in Xvfb, driven by xdotool and read back through xclip; ImageMagick crops
+# the screenshots.
 packages="
   build-essential cmake ninja-build clang libclang-rt-dev
   libgtest-dev libbenchmark-dev locales
+  qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev fonts-liberation
+  xvfb xdotool xclip imagemagick
 "
 
 as_root() {

@@ -1,0 +1,25 @@
+#!/bin/sh
+# Measures the window's performance in Xvfb, each figure a ratio of medians
+# taken in one run, so that a shared or slow machine weighs on both sides:
+#   - start-up to the first shown frame, quirkrank against a plain Qt program
+#     with the same five controls (both built to quit after that frame);
+#   - a click on a series of 1 MiB against what Qt alone spends on putting
+#     texts of that size into the two boxes, with Qt's time for one box.
+#
+# usage: scripts/bench-app.sh [START_UP_REPEATS [CLICK_REPEATS]]
+set -eu
+cd "$(dirname "$0")/.."
+
+./scripts/install-deps.sh
+cmake --preset release
+cmake --build --preset release -j "$(nproc)" \
+  --target quirkrank_first_frame plain_window startup_bench click_bench
+
+. ./scripts/lib/xvfb.sh
+trap xvfb_stop EXIT
+xvfb_start
+
+bench=build/release/app/bench
+export LC_ALL=en_US.UTF-8 QT_QPA_PLATFORM=xcb
+"$bench/startup_bench" "${1:-31}" "$bench/quirkrank_first_frame" "$bench/plain_window"
+"$bench/click_bench" "${2:-7}"
