@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
 #include <numeric>
 #include <string_view>
 
 #include "collation.h"
+#include "greater_counter.h"
 #include "spelling.h"
 
 namespace quirkrank::detail {
@@ -25,7 +28,47 @@ constexpr std::array<std::uint8_t, 10> kDigitOfRank = {8, 5, 4, 9, 1, 7, 6, 3, 2
 constexpr std::array<std::uint8_t, 10> kFirstLetterClass = {6, 3, 5, 5, 1, 1, 4, 4, 0, 2};
 constexpr std::size_t kBuckets = 10;
 
-// A range of `order` whose items share their key up to digit `digit`, with
+constexpr std::size_t kHeadBytes = sizeof(std::uint64_t);
+
+// The first eight bytes of an item, as if copied into a zeroed word: the
+// radix sort reads the first digits there rather than in the items, which lie
+// all over memory once the sort has moved them about. Short
+// texts are read with overlapping loads rather than a copy of varying length,
+// which would make the word wait on the bytes' stores.
+std::uint64_t HeadOf(std::string_view text) noexcept {
+  const char* bytes = text.data();
+  const std::size_t size = text.size();
+  std::uint64_t head = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    const auto load = [bytes](std::size_t at, auto word) {
+      std::memcpy(&word, bytes + at, sizeof word);
+      return std::uint64_t{word};
+    };
+    if (size >= 8) {
+      head = load(0, std::uint64_t{});
+    } else if (size >= 4) {
+      head = load(0, std::uint32_t{}) | load(size - 4, std::uint32_t{}) << (8 * (size - 4));
+    } else if (size > 0) {
+      head = load(0, std::uint8_t{}) | load(size / 2, std::uint8_t{}) << (8 * (size / 2)) |
+             load(size - 1, std::uint8_t{}) << (8 * (size - 1));
+    }
+  } else {
+    std::memcpy(&head, bytes, std::min(size, kHeadBytes));
+  }
+  return head;
+}
+
+// Byte `index` of a head, counted in memory order.
+unsigned char HeadByte(std::uint64_t head, std::size_t index) noexcept {
+  constexpr bool kLittleEndian = std::endian::native == std::endian::little;
+  return static_cast<unsigned char>(head >> (8 * (kLittleEndian ? index : kHeadBytes - 1 - index)));
+}
+
+// Where the members of a range are: in series order, not yet written
+// anywhere (only the first range), or in one of the two buffers.
+enum class Where : std::uint8_t { kSeries, kMembers, kSpare };
+
+// A range of members whose items share their key up to digit `digit`, with
 // `letters` letters of the compared prefix still to come; 0 letters means the
 // range is a group of its own.
 struct Range {
@@ -33,8 +76,14 @@ struct Range {
   std::uint32_t end;
   std::size_t digit;
   std::size_t letters;
+  Where where;
 };
 
+// An MSD radix sort that keeps series order within buckets, moving members
+// between two buffers. On the way it also counts, for each item, the items of
+// greater groups before it in the series: such an item parts from it at
+// exactly one split, where it falls in a greater bucket, and the range being
+// split is in series order.
 class ByteOrderGrouper {
  public:
   ByteOrderGrouper(std::span<const std::string> items, std::size_t compareLength)
@@ -42,32 +91,76 @@ class ByteOrderGrouper {
 
   PrefixGroups Run() {
     const auto count = static_cast<std::uint32_t>(items_.size());
-    groups_.order.resize(count);
-    std::iota(groups_.order.begin(), groups_.order.end(), 0U);
+    // Every word has at least three letters, so with no more to compare the
+    // first digit decides; only deeper sorts need the heads.
+    if (compareLength_ > 4) {
+      heads_.resize(count);
+      for (std::uint32_t i = 0; i < count; ++i) heads_[i] = HeadOf(items_[i]);
+    }
     groups_.starts.push_back(0);
-    scratch_.resize(count);
-    bucketOf_.resize(count);
-    // The space is compared first; it is alike in every key.
-    pending_.push_back({0, count, 0, compareLength_ - 1});
+    // The space is compared first; it is alike in every key. The first split
+    // reads the items in series order, so the members need no buffer before it.
+    pending_.push_back({0, count, 0, compareLength_ - 1, Where::kSeries});
+    std::uint32_t spareMembers = 0;
     while (!pending_.empty()) {
       const Range range = pending_.back();
       pending_.pop_back();
-      if (range.letters == 0 || range.end - range.begin == 1)
+      if (range.letters == 0 || range.end - range.begin == 1) {
+        if (range.where == Where::kSeries) Materialize();
+        if (range.where == Where::kSpare) spareMembers += range.end - range.begin;
         groups_.starts.push_back(range.end);
-      else
+        groupsIn_.push_back(range.where);
+      } else {
         Split(range);
+      }
     }
+    // Groups end up in either buffer; most often all in the spare one.
+    if (spareMembers == count) {
+      groups_.members.swap(spare_);
+    } else if (spareMembers > 0) {
+      for (std::size_t g = 0; g < groupsIn_.size(); ++g) {
+        if (groupsIn_[g] != Where::kSpare) continue;
+        std::copy(spare_.begin() + groups_.starts[g], spare_.begin() + groups_.starts[g + 1],
+                  groups_.members.begin() + groups_.starts[g]);
+      }
+    }
+    groups_.greaterBeforeCounted = true;
     return std::move(groups_);
   }
 
  private:
-  // Stable counting sort of the range by the bucket of its digit; the buckets
-  // are pushed in descending order so that they are taken in ascending order.
+  void Materialize() {
+    groups_.members.resize(items_.size());
+    for (std::uint32_t i = 0; i < groups_.members.size(); ++i) groups_.members[i] = {i, 0};
+  }
+
+  [[nodiscard]] GroupMember MemberAt(Where where, std::uint32_t position) const {
+    switch (where) {
+      case Where::kSeries: return {position, 0};
+      case Where::kMembers: return groups_.members[position];
+      case Where::kSpare: return spare_[position];
+    }
+    return {};
+  }
+
+  // The digit at `digit` of the member at `position` of `where`.
+  [[nodiscard]] std::size_t DigitAt(Where where, std::uint32_t position, std::size_t digit) const {
+    const auto byte =
+        digit < kHeadBytes && !heads_.empty()
+            ? HeadByte((where == Where::kSpare ? spareHeads_ : heads_)[position], digit)
+            : static_cast<unsigned char>(items_[MemberAt(where, position).item][digit]);
+    return static_cast<std::size_t>(byte - '0');
+  }
+
+  // Stable counting sort of the range by the bucket of its digit, into the
+  // other buffer; the buckets are pushed in descending order so that they
+  // are taken in ascending order.
   void Split(const Range& range) {
     const bool lastLetter = range.letters == 1;
+    if (bucketOf_.size() < items_.size()) bucketOf_.resize(items_.size());
     std::array<std::uint32_t, kBuckets> counts{};
     for (std::uint32_t i = range.begin; i < range.end; ++i) {
-      const auto d = static_cast<std::size_t>(items_[groups_.order[i]][range.digit] - '0');
+      const std::size_t d = DigitAt(range.where, i, range.digit);
       const std::uint8_t bucket = lastLetter ? kFirstLetterClass[d] : kWordRank[d];
       bucketOf_[i] = bucket;
       ++counts[bucket];
@@ -75,13 +168,32 @@ class ByteOrderGrouper {
     std::array<std::uint32_t, kBuckets + 1> bucketStart{};
     bucketStart[0] = range.begin;
     for (std::size_t b = 0; b < kBuckets; ++b) bucketStart[b + 1] = bucketStart[b] + counts[b];
-    if (std::find(counts.begin(), counts.end(), range.end - range.begin) == counts.end()) {
+    // A range whose items all share the digit stays where it is: none of
+    // its items has a greater one beside it.
+    Where where = range.where;
+    if (std::find(counts.begin(), counts.end(), range.end - range.begin) != counts.end()) {
+      if (where == Where::kSeries) {
+        Materialize();
+        where = Where::kMembers;
+      }
+    } else {
+      where = range.where == Where::kSpare ? Where::kMembers : Where::kSpare;
+      Buffer<GroupMember>& to = where == Where::kSpare ? spare_ : groups_.members;
+      if (to.size() < items_.size()) to.resize(items_.size());
+      const bool moveHeads = !heads_.empty();
+      if (moveHeads && spareHeads_.size() < items_.size()) spareHeads_.resize(items_.size());
+      const Buffer<std::uint64_t>& headsFrom = range.where == Where::kSpare ? spareHeads_ : heads_;
+      Buffer<std::uint64_t>& headsTo = where == Where::kSpare ? spareHeads_ : heads_;
       std::array<std::uint32_t, kBuckets> next{};
       std::copy_n(bucketStart.begin(), kBuckets, next.begin());
-      for (std::uint32_t i = range.begin; i < range.end; ++i)
-        scratch_[next[bucketOf_[i]]++] = groups_.order[i];
-      std::copy(scratch_.begin() + range.begin, scratch_.begin() + range.end,
-                groups_.order.begin() + range.begin);
+      GreaterCounter greater;
+      for (std::uint32_t i = range.begin; i < range.end; ++i) {
+        const std::uint8_t bucket = bucketOf_[i];
+        const std::uint32_t place = next[bucket]++;
+        const GroupMember member = MemberAt(range.where, i);
+        to[place] = {member.item, member.greaterBefore + greater.Take(bucket)};
+        if (moveHeads) headsTo[place] = headsFrom[i];
+      }
     }
     for (std::size_t b = kBuckets; b-- > 0;) {
       if (counts[b] == 0) continue;
@@ -90,16 +202,20 @@ class ByteOrderGrouper {
         const std::size_t wordLength = kWordLength[kDigitOfRank[b]];
         lettersLeft = wordLength >= range.letters ? 0 : range.letters - wordLength;
       }
-      pending_.push_back({bucketStart[b], bucketStart[b + 1], range.digit + 1, lettersLeft});
+      pending_.push_back({bucketStart[b], bucketStart[b + 1], range.digit + 1, lettersLeft, where});
     }
   }
 
   std::span<const std::string> items_;
   std::size_t compareLength_;
   PrefixGroups groups_;
-  std::vector<std::uint32_t> scratch_;
-  std::vector<std::uint8_t> bucketOf_;
+  Buffer<GroupMember> spare_;
+  // The items' heads, in the same places as the members in either buffer.
+  Buffer<std::uint64_t> heads_;
+  Buffer<std::uint64_t> spareHeads_;
+  Buffer<std::uint8_t> bucketOf_;
   std::vector<Range> pending_;
+  std::vector<Where> groupsIn_;
 };
 
 std::string KeyPrefix(const std::string& item, std::size_t compareLength) {
@@ -116,20 +232,23 @@ std::string KeyPrefix(const std::string& item, std::size_t compareLength) {
 PrefixGroups Regroup(const PrefixGroups& groups, const std::vector<std::uint32_t>& sequence,
                      const std::vector<std::uint32_t>& runStarts) {
   PrefixGroups merged;
-  merged.order.reserve(groups.order.size());
+  merged.members.reserve(groups.members.size());
   merged.starts.reserve(runStarts.size());
   merged.starts.push_back(0);
   for (std::size_t run = 0; run + 1 < runStarts.size(); ++run) {
-    const auto begin = merged.order.end() - merged.order.begin();
+    const auto begin = merged.members.end() - merged.members.begin();
     for (std::uint32_t k = runStarts[run]; k < runStarts[run + 1]; ++k) {
       const std::uint32_t g = sequence[k];
-      merged.order.insert(merged.order.end(), groups.order.begin() + groups.starts[g],
-                          groups.order.begin() + groups.starts[g + 1]);
+      merged.members.insert(merged.members.end(), groups.members.begin() + groups.starts[g],
+                            groups.members.begin() + groups.starts[g + 1]);
     }
     if (runStarts[run + 1] - runStarts[run] > 1)
-      std::sort(merged.order.begin() + begin, merged.order.end());
-    merged.starts.push_back(static_cast<std::uint32_t>(merged.order.size()));
+      std::sort(merged.members.begin() + begin, merged.members.end(),
+                [](const GroupMember& a, const GroupMember& b) { return a.item < b.item; });
+    merged.starts.push_back(static_cast<std::uint32_t>(merged.members.size()));
   }
+  // Merged groups make earlier counts of greater items wrong.
+  merged.greaterBeforeCounted = false;
   return merged;
 }
 
@@ -142,7 +261,7 @@ PrefixGroups ApplyCollation(PrefixGroups groups, std::span<const std::string> it
   const auto& collate = std::use_facet<std::collate<char>>(collation);
   const std::size_t groupCount = groups.GroupCount();
   const auto& representative = [&](std::size_t g) -> const std::string& {
-    return items[groups.order[groups.starts[g]]];
+    return items[groups.members[groups.starts[g]].item];
   };
   const auto compare = [&](const std::string& a, const std::string& b) {
     return collate.compare(a.data(), a.data() + a.size(), b.data(), b.data() + b.size());

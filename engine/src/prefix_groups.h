@@ -10,14 +10,25 @@
 #include <string>
 #include <vector>
 
+#include "buffer.h"
+
 namespace quirkrank::detail {
+
+/// A member of a group: an item, and the number of items of greater groups
+/// that stand before it in the series.
+struct GroupMember {
+  std::uint32_t item;
+  std::uint32_t greaterBefore;
+};
 
 /// Items grouped by equal key prefixes, the groups in ascending order.
 struct PrefixGroups {
-  /// Item indices, group after group; within a group in series order.
-  std::vector<std::uint32_t> order;
-  /// Group g is order[starts[g]] up to order[starts[g + 1]]; starts.back() is the item count.
+  /// The members, group after group; within a group in series order.
+  Buffer<GroupMember> members;
+  /// Group g is members[starts[g]] up to members[starts[g + 1]]; starts.back() is the item count.
   std::vector<std::uint32_t> starts;
+  /// Whether the members' greaterBefore has been counted.
+  bool greaterBeforeCounted = false;
 
   [[nodiscard]] std::size_t GroupCount() const noexcept { return starts.size() - 1; }
 };

@@ -3,6 +3,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "buffer.h"
 #include "prefix_groups.h"
 #include "quirkrank/engine.h"
 #include "spelling.h"
@@ -22,33 +23,40 @@ std::string SortSeries(std::span<const std::string> items, const std::locale& co
   // Every item is checked before anything is ordered, so that the error names
   // the first bad character even when it lies beyond every compared prefix.
   std::size_t CompareLength = MaxCompareLength;
-  // Lengths are kept compactly for the result below; a length that does not
-  // fit is read from its item again.
-  constexpr auto kLongItem = std::numeric_limits<std::uint32_t>::max();
-  std::vector<std::uint32_t> lengths(items.size());
+  // The lengths, kept compactly for the result below, where they turn into
+  // the items' places in it.
+  constexpr std::size_t kCompactLimit = std::numeric_limits<std::uint32_t>::max();
+  detail::Buffer<std::uint32_t> places(items.size());
+  std::size_t resultLength = 0;
   for (std::size_t i = 0; i < items.size(); ++i) {
-    CompareLength = std::min(CompareLength, detail::KeyLength(items[i]));
-    lengths[i] = static_cast<std::uint32_t>(std::min<std::size_t>(items[i].size(), kLongItem));
+    const std::string& item = items[i];
+    CompareLength = std::min(CompareLength, detail::KeyLength(item));
+    places[i] = static_cast<std::uint32_t>(std::min(item.size(), kCompactLimit));
+    resultLength += item.size() + 1;
   }
 
   detail::PrefixGroups groups = detail::GroupByPrefix(items, CompareLength, collation);
   detail::ReplayTies(groups);
 
-  // The sorted order visits the items all over memory; instead of gathering
+  std::string result;
+  constexpr std::size_t kLongAverage = 64;
+  if (resultLength > kCompactLimit || resultLength / items.size() >= kLongAverage) {
+    // Long items are copied in sorted order, each from one place.
+    result.reserve(resultLength);
+    for (const detail::GroupMember& member : groups.members) result.append(items[member.item]) += ' ';
+    return result;
+  }
+  // Short items in sorted order lie all over memory; instead of gathering
   // them in that order, each item's place in the result is worked out from
   // the compact lengths, and the items are then copied there in series order.
-  const auto lengthOf = [&](std::uint32_t i) -> std::size_t {
-    return lengths[i] != kLongItem ? lengths[i] : items[i].size();
-  };
-  std::vector<std::size_t> offsets(items.size());
-  std::size_t resultLength = 0;
-  for (const std::uint32_t index : groups.order) {
-    offsets[index] = resultLength;
-    resultLength += lengthOf(index) + 1;
+  std::uint32_t place = 0;
+  for (const detail::GroupMember& member : groups.members) {
+    const std::uint32_t length = places[member.item];
+    places[member.item] = place;
+    place += length + 1;
   }
-  std::string result(resultLength, ' ');
-  for (std::size_t i = 0; i < items.size(); ++i)
-    items[i].copy(result.data() + offsets[i], items[i].size());
+  result.assign(resultLength, ' ');
+  for (std::size_t i = 0; i < items.size(); ++i) items[i].copy(result.data() + places[i], items[i].size());
   return result;
 }
 

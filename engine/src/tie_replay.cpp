@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <limits>
 #include <span>
+
+#include "buffer.h"
+#include "greater_counter.h"
 
 namespace quirkrank::detail {
 namespace {
@@ -34,34 +38,41 @@ namespace {
 class CountTree {
  public:
   void Reset(std::size_t size, std::uint32_t initialCount) {
-    tree_.assign(size + 1, 0);
+    size_ = size;
+    // Nodes past the end read as counts too large to descend into, so that
+    // Find() needs no bounds check.
+    tree_.assign(2 * std::bit_floor(size) + 1, std::numeric_limits<std::uint32_t>::max());
+    tree_[0] = 0;
+    for (std::size_t i = 1; i <= size; ++i) tree_[i] = initialCount;
     for (std::size_t i = 1; i <= size; ++i) {
-      tree_[i] += initialCount;
       if (const std::size_t parent = i + (i & -i); parent <= size) tree_[parent] += tree_[i];
     }
   }
   void Add(std::size_t index, std::uint32_t delta) {
-    for (std::size_t i = index + 1; i < tree_.size(); i += i & -i) tree_[i] += delta;
+    for (std::size_t i = index + 1; i <= size_; i += i & -i) tree_[i] += delta;
   }
   // The sum of the counts at indices up to `index`, inclusive.
   [[nodiscard]] std::uint32_t Sum(std::size_t index) const {
     std::uint32_t sum = 0;
-    for (std::size_t i = index + 1; i > 0; i -= i & -i) sum += tree_[i];
+    for (std::size_t i = index + 1; i > 0; i &= i - 1) sum += tree_[i];
     return sum;
   }
-  // The index at which the counts up to it first exceed `rank`.
+  // The index at which the counts up to it first exceed `rank`. Its steps
+  // go either way at random, so they are taken without a branch.
   [[nodiscard]] std::size_t Find(std::uint32_t rank) const {
     std::size_t index = 0;
-    for (std::size_t step = std::bit_floor(tree_.size() - 1); step > 0; step >>= 1) {
-      if (index + step < tree_.size() && tree_[index + step] <= rank) {
-        index += step;
-        rank -= tree_[index];
-      }
+    for (std::size_t step = std::bit_floor(size_); step > 0; step >>= 1) {
+      const std::uint32_t count = tree_[index + step];
+      // All ones when the step is taken, else zero.
+      const std::uint32_t descend = 0U - static_cast<std::uint32_t>(count <= rank);
+      index += step & descend;
+      rank -= count & descend;
     }
     return index;
   }
 
  private:
+  std::size_t size_ = 0;
   std::vector<std::uint32_t> tree_;
 };
 
@@ -76,14 +87,13 @@ std::uint32_t Reduce(std::uint32_t rotation, std::uint32_t size) {
 // `rotation` passes before the next batch joins (or, after the last one, the
 // group's greater items have all passed).
 template <typename Visit>
-void ForEachBatch(std::span<const std::uint32_t> greaterBefore, std::uint32_t greaterCount,
-                  Visit visit) {
-  const std::size_t count = greaterBefore.size();
+void ForEachBatch(std::span<const GroupMember> members, std::uint32_t greaterCount, Visit visit) {
+  const std::size_t count = members.size();
   for (std::size_t k = 0; k < count;) {
     std::size_t next = k + 1;
-    while (next < count && greaterBefore[next] == greaterBefore[k]) ++next;
-    const std::uint32_t until = next < count ? greaterBefore[next] : greaterCount;
-    visit(static_cast<std::uint32_t>(next - k), until - greaterBefore[k]);
+    while (next < count && members[next].greaterBefore == members[k].greaterBefore) ++next;
+    const std::uint32_t until = next < count ? members[next].greaterBefore : greaterCount;
+    visit(static_cast<std::uint32_t>(next - k), until - members[k].greaterBefore);
     k = next;
   }
 }
@@ -95,37 +105,35 @@ struct Batch {
 
 class GroupReplay {
  public:
-  // Replays one group: `members` in series order, `greaterBefore` their b,
-  // `greaterCount` the m of the group. Leaves the final order in `members`.
-  void Run(std::span<std::uint32_t> members, std::span<const std::uint32_t> greaterBefore,
-           std::uint32_t greaterCount) {
+  // Replays one group: `members` in series order, `greaterCount` the m of
+  // the group. Leaves the members' items in their final order.
+  void Run(std::span<GroupMember> members, std::uint32_t greaterCount) {
     // Moving members through the queue costs one step per member moved; the
     // backward replay costs about 2 log2(size) steps per member, however long
     // the rotations are. The unreduced rotations add up to m - b of the first
     // member, which often settles the choice without a count.
     const std::uint64_t size = members.size();
     const std::uint64_t budget = 2 * size * std::bit_width(size);
-    std::uint64_t moves = greaterCount - greaterBefore.front();
+    std::uint64_t moves = greaterCount - members.front().greaterBefore;
     if (moves > budget) {
       moves = 0;
       std::uint32_t joined = 0;
-      ForEachBatch(greaterBefore, greaterCount, [&](std::uint32_t joining, std::uint32_t rotation) {
+      ForEachBatch(members, greaterCount, [&](std::uint32_t joining, std::uint32_t rotation) {
         joined += joining;
         moves += Reduce(rotation, joined);
       });
     }
     if (moves <= budget)
-      RunQueue(members, greaterBefore, greaterCount, moves);
+      RunQueue(members, greaterCount, moves);
     else
-      RunBackwards(members, greaterBefore, greaterCount);
+      RunBackwards(members, greaterCount);
   }
 
  private:
   // The queue lives in an append-only log: joining members and members moved
   // from the front are written at its end, so a move is a copy from a little
   // further back in the log. `moves` bounds the moves.
-  void RunQueue(std::span<std::uint32_t> members, std::span<const std::uint32_t> greaterBefore,
-                std::uint32_t greaterCount, std::uint64_t moves) {
+  void RunQueue(std::span<GroupMember> members, std::uint32_t greaterCount, std::uint64_t moves) {
     // Short rotations are copied as one fixed block of kShortMove entries,
     // of which only the first `rotation` count: that saves a branch that
     // would guess wrong at the end of nearly every rotation. The block never
@@ -138,12 +146,12 @@ class GroupReplay {
     std::size_t end = 0;
     const std::size_t count = members.size();
     for (std::size_t k = 0; k < count; ++k) {
-      log[end++] = members[k];
-      const bool batchEnds = k + 1 == count || greaterBefore[k + 1] != greaterBefore[k];
+      log[end++] = members[k].item;
+      const std::uint32_t b = members[k].greaterBefore;
+      const bool batchEnds = k + 1 == count || members[k + 1].greaterBefore != b;
       if (!batchEnds) continue;
-      const std::uint32_t until = k + 1 < count ? greaterBefore[k + 1] : greaterCount;
-      const std::uint32_t rotation =
-          Reduce(until - greaterBefore[k], static_cast<std::uint32_t>(end - head));
+      const std::uint32_t until = k + 1 < count ? members[k + 1].greaterBefore : greaterCount;
+      const std::uint32_t rotation = Reduce(until - b, static_cast<std::uint32_t>(end - head));
       if (rotation <= kShortMove) {
         std::uint32_t block[kShortMove];
         std::copy_n(log + head, kShortMove, block);
@@ -154,7 +162,7 @@ class GroupReplay {
       head += rotation;
       end += rotation;
     }
-    std::reverse_copy(log + head, log + end, members.begin());
+    for (std::size_t k = 0; k < count; ++k) members[count - 1 - k].item = log[head + k];
   }
 
   // Runs the replay from its end: the queue keeps its members' cyclic order,
@@ -162,11 +170,10 @@ class GroupReplay {
   // order, starting at the front. Going back in time, a rotation moves the
   // front back, and a batch leaves from just before the front; a tree of
   // which final places are still taken turns each position into a place.
-  void RunBackwards(std::span<std::uint32_t> members, std::span<const std::uint32_t> greaterBefore,
-                    std::uint32_t greaterCount) {
+  void RunBackwards(std::span<GroupMember> members, std::uint32_t greaterCount) {
     batches_.clear();
     std::uint32_t joined = 0;
-    ForEachBatch(greaterBefore, greaterCount, [&](std::uint32_t size, std::uint32_t rotation) {
+    ForEachBatch(members, greaterCount, [&](std::uint32_t size, std::uint32_t rotation) {
       joined += size;
       batches_.push_back({size, Reduce(rotation, joined)});
     });
@@ -189,96 +196,58 @@ class GroupReplay {
       front = front >= batch->size ? front - batch->size : 0;
       remaining -= batch->size;
     }
-    log_.assign(members.begin(), members.end());
-    for (std::uint32_t k = 0; k < size; ++k) members[size - 1 - place_[k]] = log_[k];
+    log_.resize(size);
+    for (std::uint32_t k = 0; k < size; ++k) log_[size - 1 - place_[k]] = members[k].item;
+    for (std::uint32_t k = 0; k < size; ++k) members[k].item = log_[k];
   }
 
   std::vector<Batch> batches_;
-  std::vector<std::uint32_t> log_;
+  Buffer<std::uint32_t> log_;
   std::vector<std::uint32_t> place_;
   CountTree taken_;
 };
 
-// With at most 16 groups, the counts of greater items seen so far fit in
-// sixteen 8-bit lanes of two registers for a block of 255 items; each item
-// then reads its lane and bumps the lanes of all lower groups without a
-// branch or a memory round trip. The block's counts are added to the totals
-// at its end.
-constexpr std::size_t kPackedGroups = 16;
-
-void CountWithPackedCounters(std::span<const std::uint32_t> groupOf,
-                             std::span<std::uint32_t> nextMember,
-                             std::span<std::uint32_t> greaterBefore) {
-  // bumpLow[g] and bumpHigh[g] add one to the lanes of the groups below g.
-  std::array<std::uint64_t, kPackedGroups> bumpLow{};
-  std::array<std::uint64_t, kPackedGroups> bumpHigh{};
-  for (std::size_t g = 0; g < kPackedGroups; ++g) {
-    for (std::size_t lower = 0; lower < g; ++lower) {
-      (lower < 8 ? bumpLow[g] : bumpHigh[g]) |= std::uint64_t{1} << (8 * (lower % 8));
-    }
-  }
-  std::array<std::uint32_t, kPackedGroups> blockStart{};
-  constexpr std::size_t kBlock = 255;
-  for (std::size_t begin = 0; begin < groupOf.size(); begin += kBlock) {
-    const std::size_t end = std::min(groupOf.size(), begin + kBlock);
-    std::uint64_t low = 0;
-    std::uint64_t high = 0;
-    for (std::size_t i = begin; i < end; ++i) {
-      const std::uint32_t g = groupOf[i];
-      const std::uint64_t lanes = g < 8 ? low : high;
-      const auto inBlock = static_cast<std::uint32_t>((lanes >> (8 * (g % 8))) & 0xFF);
-      greaterBefore[nextMember[g]++] = blockStart[g] + inBlock;
-      low += bumpLow[g];
-      high += bumpHigh[g];
-    }
-    for (std::size_t lane = 0; lane < 8; ++lane) {
-      blockStart[lane] += static_cast<std::uint32_t>((low >> (8 * lane)) & 0xFF);
-      blockStart[lane + 8] += static_cast<std::uint32_t>((high >> (8 * lane)) & 0xFF);
-    }
-  }
-}
-
-// Computes b of every item into greaterBefore[member's place in `order`]:
-// members are in series order there, so each group's next member is met next.
-void CountGreaterBefore(const PrefixGroups& groups, std::span<const std::uint32_t> groupOf,
-                        std::span<std::uint32_t> greaterBefore) {
+// Counts b of every member, for groups that the radix sort did not count.
+void CountGreaterBefore(PrefixGroups& groups) {
   const std::size_t groupCount = groups.GroupCount();
+  std::vector<std::uint32_t> groupOf(groups.members.size());
+  for (std::uint32_t g = 0; g < groupCount; ++g)
+    for (std::uint32_t k = groups.starts[g]; k < groups.starts[g + 1]; ++k)
+      groupOf[groups.members[k].item] = g;
+  // Members are in series order within their group, so each group's next
+  // member is met next.
   std::vector<std::uint32_t> nextMember(groups.starts.begin(), groups.starts.end() - 1);
-  if (groupCount <= kPackedGroups) {
-    CountWithPackedCounters(groupOf, nextMember, greaterBefore);
-    return;
+  if (groupCount <= GreaterCounter::kKeys) {
+    GreaterCounter counter;
+    for (const std::uint32_t g : groupOf)
+      groups.members[nextMember[g]++].greaterBefore = counter.Take(g);
+  } else {
+    CountTree seen;
+    seen.Reset(groupCount, 0);
+    std::uint32_t item = 0;
+    for (const std::uint32_t g : groupOf) {
+      groups.members[nextMember[g]++].greaterBefore = item++ - seen.Sum(g);
+      seen.Add(g, 1);
+    }
   }
-  CountTree seen;
-  seen.Reset(groupCount, 0);
-  std::uint32_t item = 0;
-  for (const std::uint32_t g : groupOf) {
-    greaterBefore[nextMember[g]++] = item++ - seen.Sum(g);
-    seen.Add(g, 1);
-  }
+  groups.greaterBeforeCounted = true;
 }
 
 }  // namespace
 
 void ReplayTies(PrefixGroups& groups) {
   const std::size_t groupCount = groups.GroupCount();
-  const std::size_t itemCount = groups.order.size();
+  const std::size_t itemCount = groups.members.size();
   if (groupCount == itemCount) return;
-
-  std::vector<std::uint32_t> groupOf(itemCount);
-  for (std::uint32_t g = 0; g < groupCount; ++g)
-    for (std::uint32_t k = groups.starts[g]; k < groups.starts[g + 1]; ++k)
-      groupOf[groups.order[k]] = g;
-  std::vector<std::uint32_t> greaterBefore(itemCount);
-  CountGreaterBefore(groups, groupOf, greaterBefore);
+  if (!groups.greaterBeforeCounted) CountGreaterBefore(groups);
 
   GroupReplay replay;
-  const std::span<std::uint32_t> order(groups.order);
-  const std::span<const std::uint32_t> allGreaterBefore(greaterBefore);
+  const std::span<GroupMember> members(groups.members);
   for (std::size_t g = 0; g < groupCount; ++g) {
     const std::uint32_t begin = groups.starts[g];
     const std::uint32_t size = groups.starts[g + 1] - begin;
     if (size < 2) continue;
-    replay.Run(order.subspan(begin, size), allGreaterBefore.subspan(begin, size),
+    replay.Run(members.subspan(begin, size),
                static_cast<std::uint32_t>(itemCount) - groups.starts[g + 1]);
   }
 }
