@@ -1,7 +1,8 @@
 #!/bin/sh
-# Builds quirkRank and runs every test: first the sanitizer build (unit tests
-# and a bounded fuzzing run), then the development build. The summary that
-# closes the output is CTest's for the development build.
+# Builds quirkRank and runs every test: first the sanitizer build (unit tests,
+# the window's tests offscreen and in Xvfb, and a bounded fuzzing run), then
+# the development build. The summary that closes the output is CTest's for
+# the development build.
 set -eu
 cd "$(dirname "$0")/.."
 
