@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "Application.h"
+#include "Median.h"
 #include "Unit1.h"
 
 using namespace Qt::StringLiterals;
@@ -54,12 +55,6 @@ double Milliseconds(Work&& work) {
   timer.start();
   work();
   return static_cast<double>(timer.nsecsElapsed()) / 1e6;
-}
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const std::size_t middle = values.size() / 2;
-  return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
 }  // namespace
@@ -109,13 +104,14 @@ int main(int argc, char* argv[]) {
     one_box_ms.push_back(Milliseconds([&] { edit1->setText(series); }));
   }
 
-  const double click = Median(click_ms);
-  const double qt = Median(qt_ms);
+  const double click = quirkrank::bench::Median(click_ms);
+  const double qt = quirkrank::bench::Median(qt_ms);
   std::printf("A click on a series of %lld characters (%lld in the result), median of %d:\n",
               static_cast<long long>(typed.size()), static_cast<long long>(result.size()), repeats);
   std::printf("  %-40s %8.1f ms\n", "the click", click);
   std::printf("  %-40s %8.1f ms\n", "Qt setting the two boxes' texts", qt);
   std::printf("  %-40s %8.2fx\n", "ratio", click / qt);
-  std::printf("  %-40s %8.1f ms\n", "Qt setting one box's text of 1 MiB", Median(one_box_ms));
+  std::printf("  %-40s %8.1f ms\n", "Qt setting one box's text of 1 MiB",
+              quirkrank::bench::Median(one_box_ms));
   return 0;
 }

@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "Median.h"
+
 extern char** environ;
 
 namespace {
@@ -72,12 +74,6 @@ double TimeToFirstFrame(const std::string& program) {
 
 std::string FileName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const std::size_t middle = values.size() / 2;
-  return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -105,8 +101,8 @@ int main(int argc, char* argv[]) {
         program_ms.push_back(TimeToFirstFrame(program));
       }
     }
-    const double program_median = Median(program_ms);
-    const double baseline_median = Median(baseline_ms);
+    const double program_median = quirkrank::bench::Median(program_ms);
+    const double baseline_median = quirkrank::bench::Median(baseline_ms);
     std::printf("Start-up to the first shown frame, median of %d runs each:\n", repeats);
     std::printf("  %-40s %8.1f ms\n", FileName(program).c_str(), program_median);
     std::printf("  %-40s %8.1f ms\n", FileName(baseline).c_str(), baseline_median);

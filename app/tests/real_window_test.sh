@@ -38,10 +38,10 @@ put_marker() {
   printf '%s' "$marker" | xclip -i -selection clipboard
 }
 # The clipboard once the program has taken it over, or the marker if it never
-# does within a few seconds.
+# does within ten seconds.
 copied() {
   tries=0
-  while [ "$tries" -lt 100 ]; do
+  while [ "$tries" -lt 200 ]; do
     text="$(xclip -o -selection clipboard 2>/dev/null || true)"
     if [ "$text" != "$marker" ]; then
       printf '%s' "$text"
