@@ -86,8 +86,9 @@ struct Range {
 // split is in series order.
 class ByteOrderGrouper {
  public:
-  ByteOrderGrouper(std::span<const std::string> items, std::size_t compareLength)
-      : items_(items), compareLength_(compareLength) {}
+  ByteOrderGrouper(std::span<const std::string> items, std::span<const char> firstDigits,
+                   std::size_t compareLength)
+      : items_(items), firstDigits_(firstDigits), compareLength_(compareLength) {}
 
   PrefixGroups Run() {
     const auto count = static_cast<std::uint32_t>(items_.size());
@@ -145,6 +146,7 @@ class ByteOrderGrouper {
 
   // The digit at `digit` of the member at `position` of `where`.
   [[nodiscard]] std::size_t DigitAt(Where where, std::uint32_t position, std::size_t digit) const {
+    if (where == Where::kSeries) return static_cast<std::size_t>(firstDigits_[position] - '0');
     const auto byte =
         digit < kHeadBytes && !heads_.empty()
             ? HeadByte((where == Where::kSpare ? spareHeads_ : heads_)[position], digit)
@@ -207,6 +209,7 @@ class ByteOrderGrouper {
   }
 
   std::span<const std::string> items_;
+  std::span<const char> firstDigits_;
   std::size_t compareLength_;
   PrefixGroups groups_;
   Buffer<GroupMember> spare_;
@@ -302,9 +305,9 @@ PrefixGroups ApplyCollation(PrefixGroups groups, std::span<const std::string> it
 
 }  // namespace
 
-PrefixGroups GroupByPrefix(std::span<const std::string> items, std::size_t compareLength,
-                           const std::locale& collation) {
-  PrefixGroups groups = ByteOrderGrouper(items, compareLength).Run();
+PrefixGroups GroupByPrefix(std::span<const std::string> items, std::span<const char> firstDigits,
+                           std::size_t compareLength, const std::locale& collation) {
+  PrefixGroups groups = ByteOrderGrouper(items, firstDigits, compareLength).Run();
   if (CollatesByBytes(collation) || groups.GroupCount() == 1) return groups;
   return ApplyCollation(std::move(groups), items, compareLength, collation);
 }

@@ -36,8 +36,10 @@ struct PrefixGroups {
 /// Groups `items` by the first `compareLength` characters of their keys, as
 /// `collation` orders and equates them. The items hold only digits and every
 /// key is at least `compareLength` characters long; there are fewer than
-/// 2^32 of them and at least one.
+/// 2^32 of them and at least one. `firstDigits` holds each item's first
+/// character, or anything for an empty item.
 [[nodiscard]] PrefixGroups GroupByPrefix(std::span<const std::string> items,
+                                         std::span<const char> firstDigits,
                                          std::size_t compareLength, const std::locale& collation);
 
 }  // namespace quirkrank::detail

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstring>
 #include <cstdint>
 #include <limits>
 #include <stdexcept>
@@ -10,6 +11,34 @@
 #include "tie_replay.h"
 
 namespace quirkrank {
+namespace {
+
+// Copies `text` to `out`. Most items are a few bytes long, and a call of
+// memcpy for each would cost more than the copy: those are copied with two
+// overlapping loads and stores of a fixed size.
+void CopyShort(std::string_view text, char* out) noexcept {
+  const char* in = text.data();
+  const std::size_t size = text.size();
+  const auto copyPair = [&](auto word) {
+    std::memcpy(&word, in, sizeof word);
+    std::memcpy(out, &word, sizeof word);
+    std::memcpy(&word, in + size - sizeof word, sizeof word);
+    std::memcpy(out + size - sizeof word, &word, sizeof word);
+  };
+  if (size >= 16) {
+    std::memcpy(out, in, size);
+  } else if (size >= 8) {
+    copyPair(std::uint64_t{});
+  } else if (size >= 4) {
+    copyPair(std::uint32_t{});
+  } else if (size > 0) {
+    out[0] = in[0];
+    out[size / 2] = in[size / 2];
+    out[size - 1] = in[size - 1];
+  }
+}
+
+}  // namespace
 
 std::string SortSeries(std::span<const std::string> items) {
   return SortSeries(items, UserCollation());
@@ -27,15 +56,18 @@ std::string SortSeries(std::span<const std::string> items, const std::locale& co
   // the items' places in it.
   constexpr std::size_t kCompactLimit = std::numeric_limits<std::uint32_t>::max();
   detail::Buffer<std::uint32_t> places(items.size());
+  // The first digits too, which the ordering starts from.
+  detail::Buffer<char> firstDigits(items.size());
   std::size_t resultLength = 0;
   for (std::size_t i = 0; i < items.size(); ++i) {
     const std::string& item = items[i];
     CompareLength = std::min(CompareLength, detail::KeyLength(item));
     places[i] = static_cast<std::uint32_t>(std::min(item.size(), kCompactLimit));
+    firstDigits[i] = item.empty() ? '0' : item.front();
     resultLength += item.size() + 1;
   }
 
-  detail::PrefixGroups groups = detail::GroupByPrefix(items, CompareLength, collation);
+  detail::PrefixGroups groups = detail::GroupByPrefix(items, firstDigits, CompareLength, collation);
   detail::ReplayTies(groups);
 
   std::string result;
@@ -56,7 +88,7 @@ std::string SortSeries(std::span<const std::string> items, const std::locale& co
     place += length + 1;
   }
   result.assign(resultLength, ' ');
-  for (std::size_t i = 0; i < items.size(); ++i) items[i].copy(result.data() + places[i], items[i].size());
+  for (std::size_t i = 0; i < items.size(); ++i) CopyShort(items[i], result.data() + places[i]);
   return result;
 }
 

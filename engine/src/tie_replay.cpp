@@ -124,28 +124,36 @@ class GroupReplay {
       });
     }
     if (moves <= budget)
-      RunQueue(members, greaterCount, moves);
+      RunQueue(members, greaterCount);
     else
       RunBackwards(members, greaterCount);
   }
 
  private:
-  // The queue lives in an append-only log: joining members and members moved
-  // from the front are written at its end, so a move is a copy from a little
-  // further back in the log. `moves` bounds the moves.
-  void RunQueue(std::span<GroupMember> members, std::uint32_t greaterCount, std::uint64_t moves) {
+  // The queue lives in a sliding log: joining members and members moved from
+  // the front are written at its end, so a move is a copy from a little
+  // further back. When the end nears the log's capacity, the queue is moved
+  // back to the start: that copies at most `count` entries once per 2 `count`
+  // entries written, and keeps the log within three times the group.
+  void RunQueue(std::span<GroupMember> members, std::uint32_t greaterCount) {
     // Short rotations are copied as one fixed block of kShortMove entries,
     // of which only the first `rotation` count: that saves a branch that
     // would guess wrong at the end of nearly every rotation. The block never
     // reads what it writes, as a rotation is shorter than the queue, and the
     // log has room for its overshoot.
     constexpr std::size_t kShortMove = 16;
-    log_.resize(members.size() + moves + kShortMove);
+    const std::size_t count = members.size();
+    const std::size_t capacity = 3 * count + kShortMove;
+    log_.resize(capacity);
     std::uint32_t* const log = log_.data();
     std::size_t head = 0;
     std::size_t end = 0;
-    const std::size_t count = members.size();
     for (std::size_t k = 0; k < count; ++k) {
+      if (end + count + kShortMove > capacity) {
+        std::copy(log + head, log + end, log);
+        end -= head;
+        head = 0;
+      }
       log[end++] = members[k].item;
       const std::uint32_t b = members[k].greaterBefore;
       const bool batchEnds = k + 1 == count || members[k + 1].greaterBefore != b;
