@@ -50,10 +50,22 @@ void Release(void* pointer) noexcept {
 
 void* operator new(std::size_t size) { return Allocate(size); }
 void* operator new[](std::size_t size) { return Allocate(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  try {
+    return Allocate(size);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept {
+  return operator new(size, tag);
+}
 void operator delete(void* pointer) noexcept { Release(pointer); }
 void operator delete[](void* pointer) noexcept { Release(pointer); }
 void operator delete(void* pointer, std::size_t) noexcept { Release(pointer); }
 void operator delete[](void* pointer, std::size_t) noexcept { Release(pointer); }
+void operator delete(void* pointer, const std::nothrow_t&) noexcept { Release(pointer); }
+void operator delete[](void* pointer, const std::nothrow_t&) noexcept { Release(pointer); }
 
 namespace {
 
@@ -219,7 +231,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
       if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
-      times_[run.run_name.str()] = run.GetAdjustedRealTime();
+      times_[run.run_name.function_name] = run.GetAdjustedRealTime();
     }
   }
 
@@ -231,7 +243,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
       const auto fast = times_.find(pair.shape + "/SortSeries");
       const auto base = times_.find(pair.baseline);
       if (fast == times_.end() || base == times_.end()) continue;
-      std::printf("%-26s %-36s %8.3f ", pair.shape.c_str(), pair.baseline.c_str(),
+      std::printf("%-26s %-36s %8.4g ", pair.shape.c_str(), pair.baseline.c_str(),
                   fast->second / base->second);
       if (pair.goal > 0)
         std::printf("%8.2f\n", pair.goal);
