@@ -1,0 +1,19 @@
+#!/bin/sh
+# Measures the engine against its baselines (Google Benchmark), under the C
+# collation and under a real English one. Each run ends with a table of
+# ratios of median times measured in that run.
+#
+# usage: scripts/bench-engine.sh [REPETITIONS] [extra Google Benchmark flags]
+set -eu
+cd "$(dirname "$0")/.."
+
+./scripts/install-deps.sh
+cmake --preset release
+cmake --build --preset release -j "$(nproc)" --target engine_bench
+
+repetitions="${1:-5}"
+[ $# -gt 0 ] && shift
+for collation in C en_US.UTF-8; do
+  LC_ALL="$collation" ./build/release/bench/engine_bench \
+    --benchmark_repetitions="$repetitions" --benchmark_report_aggregates_only=true "$@"
+done
