@@ -4,7 +4,9 @@
 
 #include "quirkrank/engine.h"
 
-#if defined(__SSE2__)
+#if defined(__x86_64__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -68,23 +70,61 @@ void ThrowFirstNonDigit(std::string_view item) {
   throw EConvertError(item.substr(pos, CharacterLength(item, pos)));
 }
 
-std::size_t KeyLength(std::string_view item) {
-  const auto* bytes = reinterpret_cast<const unsigned char*>(item.data());
-  const std::size_t size = item.size();
-  std::size_t extra = 0;
-  std::size_t i = 0;
+namespace {
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define QUIRKRANK_HAVE_AVX2_PATH 1
+// Long items are the ones that cost, so machines that have AVX2 check and
+// count them 32 digits at a time, the extra letters looked up with one
+// shuffle. Byte counters take at most 127 steps of up to 2 before they are
+// summed. Returns false at a block that holds something else than digits;
+// `done` tells how far the digits were counted into `extra`.
+__attribute__((target("avx2"))) bool CountExtraLettersAvx2(const unsigned char* bytes,
+                                                           std::size_t size, std::size_t& done,
+                                                           std::size_t& extra) {
+  const __m256i zeroChar = _mm256_set1_epi8('0');
+  const __m256i nine = _mm256_set1_epi8(9);
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i table = _mm256_setr_epi8(1, 0, 0, 2, 1, 1, 0, 2, 2, 1, 0, 0, 0, 0, 0, 0,  //
+                                         1, 0, 0, 2, 1, 1, 0, 2, 2, 1, 0, 0, 0, 0, 0, 0);
+  std::size_t i = done;
+  while (size - i >= 32) {
+    const std::size_t blockEnd = i + std::min<std::size_t>((size - i) / 32, 127) * 32;
+    __m256i counts = zero;
+    __m256i digits = _mm256_cmpeq_epi8(zero, zero);
+    for (; i < blockEnd; i += 32) {
+      const __m256i d = _mm256_sub_epi8(
+          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + i)), zeroChar);
+      digits = _mm256_and_si256(digits, _mm256_cmpeq_epi8(_mm256_min_epu8(d, nine), d));
+      counts = _mm256_add_epi8(counts, _mm256_shuffle_epi8(table, d));
+    }
+    if (_mm256_movemask_epi8(digits) != -1) return false;
+    const __m256i sums = _mm256_sad_epu8(counts, zero);
+    extra += static_cast<std::size_t>(_mm256_extract_epi64(sums, 0)) +
+             static_cast<std::size_t>(_mm256_extract_epi64(sums, 1)) +
+             static_cast<std::size_t>(_mm256_extract_epi64(sums, 2)) +
+             static_cast<std::size_t>(_mm256_extract_epi64(sums, 3));
+    done = i;
+  }
+  return true;
+}
+#endif
+
 #if defined(__SSE2__)
-  // Long items are the ones that cost, so they are checked and counted 16
-  // digits at a time. Byte counters take at most 255 steps before they are
-  // summed, and a bad byte anywhere in a block sends us to the exact search.
+// The same with SSE2, which every x86-64 has, 16 digits at a time; without a
+// shuffle, the extra letters are counted by comparisons.
+bool CountExtraLettersSse2(const unsigned char* bytes, std::size_t size, std::size_t& done,
+                           std::size_t& extra) {
   const __m128i zeroChar = _mm_set1_epi8('0');
   const __m128i nine = _mm_set1_epi8(9);
+  const __m128i zero = _mm_setzero_si128();
   const auto digitIs = [](__m128i d, char value) { return _mm_cmpeq_epi8(d, _mm_set1_epi8(value)); };
+  std::size_t i = done;
   while (size - i >= 16) {
     const std::size_t blockEnd = i + std::min<std::size_t>((size - i) / 16, 255) * 16;
-    __m128i oneExtra = _mm_setzero_si128();
-    __m128i twoExtra = _mm_setzero_si128();
-    __m128i digits = _mm_cmpeq_epi8(oneExtra, oneExtra);
+    __m128i oneExtra = zero;
+    __m128i twoExtra = zero;
+    __m128i digits = _mm_cmpeq_epi8(zero, zero);
     for (; i < blockEnd; i += 16) {
       const __m128i d = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i)),
                                      zeroChar);
@@ -95,16 +135,32 @@ std::size_t KeyLength(std::string_view item) {
       oneExtra = _mm_sub_epi8(oneExtra, one);
       twoExtra = _mm_sub_epi8(twoExtra, two);
     }
-    if (_mm_movemask_epi8(digits) != 0xFFFF) ThrowFirstNonDigit(item);
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i ones = _mm_sad_epu8(oneExtra, zero);
-    const __m128i twos = _mm_sad_epu8(twoExtra, zero);
-    const auto sumLanes = [](__m128i v) {
-      return static_cast<std::size_t>(_mm_cvtsi128_si32(v)) +
-             static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_srli_si128(v, 8)));
+    if (_mm_movemask_epi8(digits) != 0xFFFF) return false;
+    const auto sumLanes = [&](__m128i counts) {
+      const __m128i sums = _mm_sad_epu8(counts, zero);
+      return static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
+             static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
     };
-    extra += sumLanes(ones) + 2 * sumLanes(twos);
+    extra += sumLanes(oneExtra) + 2 * sumLanes(twoExtra);
+    done = i;
   }
+  return true;
+}
+#endif
+
+}  // namespace
+
+std::size_t KeyLength(std::string_view item) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(item.data());
+  const std::size_t size = item.size();
+  std::size_t extra = 0;
+  std::size_t i = 0;
+#if defined(QUIRKRANK_HAVE_AVX2_PATH)
+  static const bool hasAvx2 = __builtin_cpu_supports("avx2");
+  if (hasAvx2 && !CountExtraLettersAvx2(bytes, size, i, extra)) ThrowFirstNonDigit(item);
+#endif
+#if defined(__SSE2__)
+  if (!CountExtraLettersSse2(bytes, size, i, extra)) ThrowFirstNonDigit(item);
 #endif
   for (; i < size; ++i) {
     const auto d = static_cast<unsigned char>(bytes[i] - '0');

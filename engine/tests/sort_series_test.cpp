@@ -120,7 +120,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SortSeriesFailureTest, FindsTheCharacterAtEveryOffsetOfALongItem) {
   // Long items are checked many bytes at a time; a bad byte must be found,
   // and found first, wherever such a block puts it.
-  for (const std::size_t offset : std::vector<std::size_t>{0, 1, 15, 16, 17, 31, 32, 4079, 4080, 4081, 9999}) {
+  for (const std::size_t offset :
+       std::vector<std::size_t>{0, 1, 15, 16, 17, 31, 32, 33, 4063, 4064, 4065, 4079, 4080, 4081, 9999}) {
     Items items{Repeat("9", 10000)};
     items[0][offset] = '#';
     items[0][9999] = offset == 9999 ? '#' : '!';
@@ -135,14 +136,19 @@ TEST(SortSeriesFailureTest, FindsTheCharacterAtEveryOffsetOfALongItem) {
 
 TEST(SortSeriesTest, KeyLengthsOfLongItemsCountEveryWord) {
   // The shortest key decides how much is compared; here it belongs to a long
-  // item, whose length is summed many digits at a time. With the right length
-  // " ...onet" and " ...onez" are compared and ordered; one letter less and
-  // they would tie, which puts them the other way round.
-  const std::string stem = Repeat("0123456789", 20);  // 800 letters
-  const std::string shortest = stem + "0";            // key: 1 + 800 + 4
-  const std::string a = stem + "12";
-  const std::string b = stem + "10";
-  EXPECT_EQ(SortBytewise({shortest, a, b}), a + " " + b + " " + shortest + " ");
+  // item, whose length is summed many digits at a time, in steps of 32 and
+  // 16 digits and one by one. With the right length " ...onet" and " ...onez"
+  // are compared and ordered; one letter less and they would tie, which puts
+  // them the other way round. (The keys stay below the 1000 letters ever
+  // compared, beyond which their lengths make no difference.)
+  for (const std::size_t digits : std::vector<std::size_t>{7, 37, 53, 237}) {
+    const std::string stem = Repeat("0123456789", 24).substr(0, digits);
+    const std::string shortest = stem + "0";
+    const std::string a = stem + "12";
+    const std::string b = stem + "10";
+    EXPECT_EQ(SortBytewise({shortest, a, b}), a + " " + b + " " + shortest + " ")
+        << digits << " digits";
+  }
 }
 
 TEST(SortSeriesTest, ShowsItemsAsTyped) {
