@@ -1,6 +1,7 @@
 #include "spelling.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "quirkrank/engine.h"
 
@@ -172,14 +173,27 @@ std::size_t KeyLength(std::string_view item) {
 
 void AppendKeyPrefix(std::string_view item, std::size_t length, std::string& out) {
   if (length == 0) return;
-  out += ' ';
-  std::size_t left = length - 1;
-  for (std::size_t i = 0; left > 0; ++i) {
-    const std::string_view word = DigitWords[static_cast<std::size_t>(item[i] - '0')];
-    const std::size_t take = std::min(left, word.size());
-    out.append(word.substr(0, take));
-    left -= take;
+  // Each word is written as eight bytes from a padded copy, of which only the
+  // word's own count; the string gets room for the overshoot first and is
+  // cut back at the end.
+  constexpr std::size_t kPadded = 8;
+  static constexpr std::array<std::array<char, kPadded>, 10> kPaddedWords = [] {
+    std::array<std::array<char, kPadded>, 10> padded{};
+    for (std::size_t d = 0; d < DigitWords.size(); ++d)
+      std::copy(DigitWords[d].begin(), DigitWords[d].end(), padded[d].begin());
+    return padded;
+  }();
+  const std::size_t start = out.size();
+  out.resize(start + length + kPadded);
+  char* write = out.data() + start;
+  *write++ = ' ';
+  const char* const end = out.data() + start + length;
+  for (std::size_t i = 0; write < end; ++i) {
+    const auto d = static_cast<std::size_t>(item[i] - '0');
+    std::memcpy(write, kPaddedWords[d].data(), kPadded);
+    write += kWordLength[d];
   }
+  out.resize(start + length);
 }
 
 }  // namespace detail
