@@ -156,13 +156,16 @@ std::size_t KeyLength(std::string_view item) {
   const std::size_t size = item.size();
   std::size_t extra = 0;
   std::size_t i = 0;
+  // Most items are short; they go straight to the loop below.
+  if (size >= 16) {
 #if defined(QUIRKRANK_HAVE_AVX2_PATH)
-  static const bool hasAvx2 = __builtin_cpu_supports("avx2");
-  if (hasAvx2 && !CountExtraLettersAvx2(bytes, size, i, extra)) ThrowFirstNonDigit(item);
+    static const bool hasAvx2 = __builtin_cpu_supports("avx2");
+    if (hasAvx2 && !CountExtraLettersAvx2(bytes, size, i, extra)) ThrowFirstNonDigit(item);
 #endif
 #if defined(__SSE2__)
-  if (!CountExtraLettersSse2(bytes, size, i, extra)) ThrowFirstNonDigit(item);
+    if (!CountExtraLettersSse2(bytes, size, i, extra)) ThrowFirstNonDigit(item);
 #endif
+  }
   for (; i < size; ++i) {
     const auto d = static_cast<unsigned char>(bytes[i] - '0');
     if (d > 9) ThrowFirstNonDigit(item);
