@@ -221,6 +221,14 @@ class ByteOrderGrouper {
   std::vector<Where> groupsIn_;
 };
 
+void Prefetch(const void* address) noexcept {
+#if defined(__GNUC__) || defined(__clang__)
+  __builtin_prefetch(address);
+#else
+  static_cast<void>(address);
+#endif
+}
+
 std::string KeyPrefix(const std::string& item, std::size_t compareLength) {
   std::string prefix;
   prefix.reserve(compareLength);
@@ -277,6 +285,11 @@ PrefixGroups ApplyCollation(PrefixGroups groups, std::span<const std::string> it
   std::string previous = KeyPrefix(representative(0), compareLength);
   std::string current;
   for (std::size_t g = 1; g < groupCount && agrees; ++g) {
+    // The representatives lie all over memory, and so do the digits of long
+    // ones; asking for them a few groups ahead hides most of the wait.
+    constexpr std::size_t kAhead = 8;
+    if (g + 2 * kAhead < groupCount) Prefetch(&representative(g + 2 * kAhead));
+    if (g + kAhead < groupCount) Prefetch(representative(g + kAhead).data());
     current.clear();
     AppendKeyPrefix(representative(g), compareLength, current);
     const int order = compare(previous, current);
