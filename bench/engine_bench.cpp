@@ -130,7 +130,8 @@ const Items& Shape(const std::string& name) {
   auto [entry, added] = shapes.try_emplace(name);
   if (!added) return entry->second;
   if (name == "random_1M") entry->second = RandomNumbers(1'000'000, 1'000'000);
-  if (name == "six_values_1M") entry->second = FromValues(1'000'000, {"1", "10", "2", "22", "7", "3"});
+  if (name == "six_values_1M")
+    entry->second = FromValues(1'000'000, {"1", "10", "2", "22", "7", "3"});
   if (name == "far_apart_ties_1M") entry->second = FarApartTies(1'000'000);
   if (name == "distinct_30_digits_100K") entry->second = LongDistinct(100'000, 30);
   if (name == "long_items_101x300K") entry->second = LongDistinct(101, 300'000);
@@ -212,14 +213,16 @@ void RegisterBenchmarks() {
     benchmark::RegisterBenchmark((shape + "/SortSeries").c_str(), SortSeriesOf, shape)
         ->Unit(benchmark::kMillisecond);
     if (pair.baseline.ends_with("/stable_sort"))
-      benchmark::RegisterBenchmark(pair.baseline.c_str(), StableSortOf, shape)->Unit(benchmark::kMillisecond);
+      benchmark::RegisterBenchmark(pair.baseline.c_str(), StableSortOf, shape)
+          ->Unit(benchmark::kMillisecond);
   }
   benchmark::RegisterBenchmark("long_items_101x300K/SplitSeries", SplitSeriesOfLongItems)
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("long_items_101x300K/SortSeries_memory", SortSeriesMemory)
       ->Unit(benchmark::kMillisecond)
       ->Iterations(1);
-  benchmark::RegisterBenchmark("random_10K/bubble_passes", BubblePassesOf, std::string("random_10K"))
+  benchmark::RegisterBenchmark("random_10K/bubble_passes", BubblePassesOf,
+                               std::string("random_10K"))
       ->Unit(benchmark::kMillisecond)
       ->Iterations(1);
 }
@@ -237,7 +240,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
   void PrintRatios() const {
     const char* locale = std::getenv("LC_ALL");
-    std::printf("\nSortSeries against its baseline (LC_ALL=%s), median times:\n", locale ? locale : "");
+    std::printf("\nSortSeries against its baseline (LC_ALL=%s), median times:\n",
+                locale ? locale : "");
     std::printf("%-26s %-36s %8s %8s\n", "shape", "baseline", "ratio", "goal");
     for (const Pair& pair : Pairs()) {
       const auto fast = times_.find(pair.shape + "/SortSeries");

@@ -54,7 +54,8 @@ void CheckSeries(std::string_view text, const std::locale& collation) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const std::locale bytewise = std::locale::classic();
-  static const std::locale reversed(std::locale::classic(), new quirkrank::testing::ReversedCollate);
+  static const std::locale reversed(std::locale::classic(),
+                                    new quirkrank::testing::ReversedCollate);
   static const std::locale coarse(std::locale::classic(), new quirkrank::testing::CoarseCollate);
   if (size == 0) return 0;
   const std::locale& collation = data[0] % 4 == 1 ? reversed : data[0] % 4 == 2 ? coarse : bytewise;

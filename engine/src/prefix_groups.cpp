@@ -137,9 +137,12 @@ class ByteOrderGrouper {
 
   [[nodiscard]] GroupMember MemberAt(Where where, std::uint32_t position) const {
     switch (where) {
-      case Where::kSeries: return {position, 0};
-      case Where::kMembers: return groups_.members[position];
-      case Where::kSpare: return spare_[position];
+      case Where::kSeries:
+        return {position, 0};
+      case Where::kMembers:
+        return groups_.members[position];
+      case Where::kSpare:
+        return spare_[position];
     }
     return {};
   }

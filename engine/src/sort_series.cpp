@@ -1,6 +1,6 @@
 #include <algorithm>
-#include <cstring>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
 
@@ -75,7 +75,8 @@ std::string SortSeries(std::span<const std::string> items, const std::locale& co
   if (resultLength > kCompactLimit || resultLength / items.size() >= kLongAverage) {
     // Long items are copied in sorted order, each from one place.
     result.reserve(resultLength);
-    for (const detail::GroupMember& member : groups.members) result.append(items[member.item]) += ' ';
+    for (const detail::GroupMember& member : groups.members)
+      result.append(items[member.item]) += ' ';
     return result;
   }
   // Short items in sorted order lie all over memory; instead of gathering

@@ -24,7 +24,9 @@ std::string Printable(std::string_view character) {
 }  // namespace
 
 EConvertError::EConvertError(std::string_view character)
-    : std::runtime_error(std::string(1, '\'').append(Printable(character)).append("' is not a valid integer value")),
+    : std::runtime_error(std::string(1, '\'')
+                             .append(Printable(character))
+                             .append("' is not a valid integer value")),
       character_(character) {}
 
 namespace detail {
@@ -119,7 +121,9 @@ bool CountExtraLettersSse2(const unsigned char* bytes, std::size_t size, std::si
   const __m128i zeroChar = _mm_set1_epi8('0');
   const __m128i nine = _mm_set1_epi8(9);
   const __m128i zero = _mm_setzero_si128();
-  const auto digitIs = [](__m128i d, char value) { return _mm_cmpeq_epi8(d, _mm_set1_epi8(value)); };
+  const auto digitIs = [](__m128i d, char value) {
+    return _mm_cmpeq_epi8(d, _mm_set1_epi8(value));
+  };
   std::size_t i = done;
   while (size - i >= 16) {
     const std::size_t blockEnd = i + std::min<std::size_t>((size - i) / 16, 255) * 16;
@@ -127,8 +131,8 @@ bool CountExtraLettersSse2(const unsigned char* bytes, std::size_t size, std::si
     __m128i twoExtra = zero;
     __m128i digits = _mm_cmpeq_epi8(zero, zero);
     for (; i < blockEnd; i += 16) {
-      const __m128i d = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i)),
-                                     zeroChar);
+      const __m128i d =
+          _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i)), zeroChar);
       digits = _mm_and_si128(digits, _mm_cmpeq_epi8(_mm_min_epu8(d, nine), d));
       const __m128i one = _mm_or_si128(_mm_or_si128(digitIs(d, 0), digitIs(d, 4)),
                                        _mm_or_si128(digitIs(d, 5), digitIs(d, 9)));

@@ -192,7 +192,8 @@ class GroupReplay {
     std::uint32_t front = 0;
     std::uint32_t end = size;
     for (auto batch = batches_.rbegin(); batch != batches_.rend(); ++batch) {
-      front = front >= batch->rotation ? front - batch->rotation : front + remaining - batch->rotation;
+      front =
+          front >= batch->rotation ? front - batch->rotation : front + remaining - batch->rotation;
       const std::uint32_t first =
           front >= batch->size ? front - batch->size : front + remaining - batch->size;
       end -= batch->size;

@@ -101,7 +101,8 @@ class EnglishCollationTest : public testing::Test {
     const auto installed = InstalledCollation(kEnglish);
     // The test setup generates this locale; without it these tests would
     // prove nothing, so its absence is a failure, not a skip.
-    ASSERT_TRUE(installed) << kEnglish << " is not installed; run scripts/test.sh, which generates it";
+    ASSERT_TRUE(installed) << kEnglish
+                           << " is not installed; run scripts/test.sh, which generates it";
     english_ = *installed;
   }
   std::locale english_;
@@ -149,8 +150,9 @@ TEST_P(CustomCollationTest, MatchesTheBubblePasses) {
 
 INSTANTIATE_TEST_SUITE_P(
     Facets, CustomCollationTest,
-    testing::Values(CustomCollation{"Reversed", std::locale(std::locale::classic(), new ReversedCollate)},
-                    CustomCollation{"Coarse", std::locale(std::locale::classic(), new CoarseCollate)}),
+    testing::Values(
+        CustomCollation{"Reversed", std::locale(std::locale::classic(), new ReversedCollate)},
+        CustomCollation{"Coarse", std::locale(std::locale::classic(), new CoarseCollate)}),
     [](const testing::TestParamInfo<CustomCollation>& test) { return test.param.name; });
 
 TEST(CustomCollationTest, ReversedAlphabetReversesTheWords) {

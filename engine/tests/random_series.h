@@ -35,7 +35,8 @@ inline std::size_t Between(std::mt19937& random, std::size_t low, std::size_t hi
 
 inline Items FromValues(std::mt19937& random, std::size_t count, const Items& values) {
   Items items;
-  for (std::size_t i = 0; i < count; ++i) items.push_back(values[Between(random, 0, values.size() - 1)]);
+  for (std::size_t i = 0; i < count; ++i)
+    items.push_back(values[Between(random, 0, values.size() - 1)]);
   return items;
 }
 
@@ -74,14 +75,16 @@ inline std::vector<SeriesShape> SeriesShapes() {
          const Items stems{RandomDigits(r, 40), RandomDigits(r, 40), RandomDigits(r, 17)};
          Items items;
          for (std::size_t i = 0; i < n; ++i)
-           items.push_back(stems[Between(r, 0, stems.size() - 1)] + RandomDigits(r, Between(r, 0, 3)));
+           items.push_back(stems[Between(r, 0, stems.size() - 1)] +
+                           RandomDigits(r, Between(r, 0, 3)));
          return items;
        }},
       // Runs of a few values: members of a tie group stand far apart with
       // many greater items between them, so its rotations are long.
       {"RunsOfValues",
        [](std::mt19937& r, std::size_t n) {
-         const Items values = FromValues(r, Between(r, 2, 8), {"8", "5", "4", "9", "1", "7", "6", "3", "2", "0"});
+         const Items values =
+             FromValues(r, Between(r, 2, 8), {"8", "5", "4", "9", "1", "7", "6", "3", "2", "0"});
          Items items;
          while (items.size() < n) {
            const std::string& value = values[Between(r, 0, values.size() - 1)];

@@ -26,15 +26,13 @@ TEST_P(NormalizeSeriesTest, TurnsEverySpaceIntoAComma) {
   EXPECT_EQ(NormalizeSeries(GetParam().text), GetParam().rewritten);
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, NormalizeSeriesTest,
-                         testing::Values(NormalizeCase{"", ""}, NormalizeCase{"4", "4"},
-                                         NormalizeCase{"1 2 3", "1,2,3"},
-                                         NormalizeCase{" 5 , 6 ", ",5,,,6,"},
-                                         NormalizeCase{"3  1", "3,,1"},
-                                         NormalizeCase{"1,2,3", "1,2,3"},
-                                         NormalizeCase{"1\t2\n3", "1\t2\n3"},
-                                         NormalizeCase{"\xC3\xA9 \xE2\x82\xAC", "\xC3\xA9,\xE2\x82\xAC"},
-                                         NormalizeCase{"a\0 b"s, "a\0,b"s}));
+INSTANTIATE_TEST_SUITE_P(
+    Texts, NormalizeSeriesTest,
+    testing::Values(NormalizeCase{"", ""}, NormalizeCase{"4", "4"}, NormalizeCase{"1 2 3", "1,2,3"},
+                    NormalizeCase{" 5 , 6 ", ",5,,,6,"}, NormalizeCase{"3  1", "3,,1"},
+                    NormalizeCase{"1,2,3", "1,2,3"}, NormalizeCase{"1\t2\n3", "1\t2\n3"},
+                    NormalizeCase{"\xC3\xA9 \xE2\x82\xAC", "\xC3\xA9,\xE2\x82\xAC"},
+                    NormalizeCase{"a\0 b"s, "a\0,b"s}));
 
 struct SplitCase {
   std::string name;
@@ -52,33 +50,37 @@ TEST_P(SplitSeriesTest, CutsTheTextIntoItems) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, SplitSeriesTest,
-    testing::Values(
-        SplitCase{"Empty", "", {}}, SplitCase{"OnlyBlanks", " \t\n ", {}},
-        SplitCase{"OneItem", "4", {"4"}},
-        SplitCase{"TrailingCommaAddsNothing", "1,2,3,", {"1", "2", "3"}},
-        SplitCase{"LeadingCommaAddsEmptyItem", ",1", {"", "1"}},
-        SplitCase{"DoubleCommaEnclosesEmptyItem", "3,,1", {"3", "", "1"}},
-        SplitCase{"BlanksBetweenCommas", ", ,1", {"", "", "1"}},
-        SplitCase{"NormalizedSpacedSeries", ",5,,,6,", {"", "5", "", "", "6"}},
-        SplitCase{"OuterBlanksDropped", "  1 , 2  ", {"1", "2"}},
-        SplitCase{"TabSeparates", "1\t2", {"1", "2"}},
-        SplitCase{"ControlCharacterSeparates", "1\x01" "2", {"1", "2"}},
-        SplitCase{"BlankBeforeCommaIsOneSeparator", "1 ,2", {"1", "2"}},
-        SplitCase{"QuotedItem", "\"12\",3", {"12", "3"}},
-        SplitCase{"DoubledQuoteInsideQuotes", "\"a\"\"b\"", {"a\"b"}},
-        SplitCase{"EmptyQuotes", "\"\",3", {"", "3"}},
-        SplitCase{"QuotedBlanksKept", "\" 1 2 \"", {" 1 2 "}},
-        SplitCase{"TextAfterClosingQuoteIsNextItem", "\"12\"3", {"12", "3"}},
-        SplitCase{"QuoteInsideUnquotedItemIsKept", "1\"2", {"1\"2"}},
-        SplitCase{"UnclosedQuoteRunsToTheEnd", "1,\"2,3 4", {"1", "2,3 4"}},
-        SplitCase{"UnclosedAfterDoubledQuote", "\"ab\"\"", {"ab\""}},
-        SplitCase{"NulEndsTheText", "1,2\0,3"s, {"1", "2"}},
-        SplitCase{"NulEndsAQuotedItem", "\"1\0\""s, {"1"}},
-        SplitCase{"MultiByteCharactersStayWhole", "\xC3\xA9,\xE2\x82\xAC\xF0\x9F\x98\x80",
-                  {"\xC3\xA9", "\xE2\x82\xAC\xF0\x9F\x98\x80"}},
-        SplitCase{"InvalidBytesStayInTheirItem", "\xFF\x80,\xC3", {"\xFF\x80", "\xC3"}},
-        SplitCase{"LongItems", "12345678901234567890,123456789 1234567\t12345678",
-                  {"12345678901234567890", "123456789", "1234567", "12345678"}}),
+    testing::Values(SplitCase{"Empty", "", {}}, SplitCase{"OnlyBlanks", " \t\n ", {}},
+                    SplitCase{"OneItem", "4", {"4"}},
+                    SplitCase{"TrailingCommaAddsNothing", "1,2,3,", {"1", "2", "3"}},
+                    SplitCase{"LeadingCommaAddsEmptyItem", ",1", {"", "1"}},
+                    SplitCase{"DoubleCommaEnclosesEmptyItem", "3,,1", {"3", "", "1"}},
+                    SplitCase{"BlanksBetweenCommas", ", ,1", {"", "", "1"}},
+                    SplitCase{"NormalizedSpacedSeries", ",5,,,6,", {"", "5", "", "", "6"}},
+                    SplitCase{"OuterBlanksDropped", "  1 , 2  ", {"1", "2"}},
+                    SplitCase{"TabSeparates", "1\t2", {"1", "2"}},
+                    SplitCase{"ControlCharacterSeparates",
+                              "1\x01"
+                              "2",
+                              {"1", "2"}},
+                    SplitCase{"BlankBeforeCommaIsOneSeparator", "1 ,2", {"1", "2"}},
+                    SplitCase{"QuotedItem", "\"12\",3", {"12", "3"}},
+                    SplitCase{"DoubledQuoteInsideQuotes", "\"a\"\"b\"", {"a\"b"}},
+                    SplitCase{"EmptyQuotes", "\"\",3", {"", "3"}},
+                    SplitCase{"QuotedBlanksKept", "\" 1 2 \"", {" 1 2 "}},
+                    SplitCase{"TextAfterClosingQuoteIsNextItem", "\"12\"3", {"12", "3"}},
+                    SplitCase{"QuoteInsideUnquotedItemIsKept", "1\"2", {"1\"2"}},
+                    SplitCase{"UnclosedQuoteRunsToTheEnd", "1,\"2,3 4", {"1", "2,3 4"}},
+                    SplitCase{"UnclosedAfterDoubledQuote", "\"ab\"\"", {"ab\""}},
+                    SplitCase{"NulEndsTheText", "1,2\0,3"s, {"1", "2"}},
+                    SplitCase{"NulEndsAQuotedItem", "\"1\0\""s, {"1"}},
+                    SplitCase{"MultiByteCharactersStayWhole",
+                              "\xC3\xA9,\xE2\x82\xAC\xF0\x9F\x98\x80",
+                              {"\xC3\xA9", "\xE2\x82\xAC\xF0\x9F\x98\x80"}},
+                    SplitCase{"InvalidBytesStayInTheirItem", "\xFF\x80,\xC3", {"\xFF\x80", "\xC3"}},
+                    SplitCase{"LongItems",
+                              "12345678901234567890,123456789 1234567\t12345678",
+                              {"12345678901234567890", "123456789", "1234567", "12345678"}}),
     [](const testing::TestParamInfo<SplitCase>& test) { return test.param.name; });
 
 // The rules of the split, one character at a time, with none of the

@@ -14,7 +14,8 @@ class SortOracleTest : public testing::TestWithParam<SeriesShape> {};
 TEST_P(SortOracleTest, MatchesTheBubblePasses) {
   const std::locale bytewise = std::locale::classic();
   std::mt19937 random(7);
-  for (const std::size_t count : std::vector<std::size_t>{0, 1, 2, 3, 5, 8, 13, 40, 100, 101, 102, 600, 2500}) {
+  for (const std::size_t count :
+       std::vector<std::size_t>{0, 1, 2, 3, 5, 8, 13, 40, 100, 101, 102, 600, 2500}) {
     for (int round = 0; round < (count < 200 ? 30 : 2); ++round) {
       const auto items = GetParam().make(random, count);
       ASSERT_EQ(quirkrank::SortSeries(items, bytewise),
@@ -24,7 +25,10 @@ TEST_P(SortOracleTest, MatchesTheBubblePasses) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Shapes, SortOracleTest, testing::ValuesIn(quirkrank::testing::SeriesShapes()),
-                         [](const testing::TestParamInfo<SeriesShape>& test) { return test.param.name; });
+INSTANTIATE_TEST_SUITE_P(Shapes, SortOracleTest,
+                         testing::ValuesIn(quirkrank::testing::SeriesShapes()),
+                         [](const testing::TestParamInfo<SeriesShape>& test) {
+                           return test.param.name;
+                         });
 
 }  // namespace

@@ -46,11 +46,10 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         SortCase{"Empty", {}, ""}, SortCase{"Single", {"4"}, "4 "},
         SortCase{"OneTwoThree", {"1", "2", "3"}, "1 3 2 "},
-        SortCase{"Digits", {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"},
-                 "8 5 4 9 1 7 6 3 2 0 "},
+        SortCase{
+            "Digits", {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"}, "8 5 4 9 1 7 6 3 2 0 "},
         SortCase{"Descending", {"5", "4", "3", "2", "1"}, "5 4 1 3 2 "},
-        SortCase{"TieSwaps", {"1", "10"}, "10 1 "},
-        SortCase{"TieSwapsBack", {"10", "1"}, "1 10 "},
+        SortCase{"TieSwaps", {"1", "10"}, "10 1 "}, SortCase{"TieSwapsBack", {"10", "1"}, "1 10 "},
         SortCase{"AllTiedComesOutReversed", {"2", "22", "222"}, "222 22 2 "},
         SortCase{"LongerShortestKey", {"12", "3"}, "12 3 "},
         SortCase{"LongerShortestKeyReversed", {"3", "12"}, "12 3 "},
@@ -62,11 +61,11 @@ INSTANTIATE_TEST_SUITE_P(
         SortCase{"FourLettersCompared", {"4", "5", "43"}, "5 43 4 "},
         // Compared length 5: "13" and "12" tie as " onet", below "10"'s " onez".
         SortCase{"CutInsideASecondWord", {"5", "13", "10", "12"}, "5 12 13 10 "},
-        SortCase{"BeyondOneThousandTies", {kOnes + "2", kOnes + "0"},
-                 kOnes + "0 " + kOnes + "2 "},
-        SortCase{"BeforeOneThousandDiffers",
-                 {Repeat("1", 332) + "2" + Repeat("1", 10), Repeat("1", 332) + "1" + Repeat("1", 10)},
-                 Repeat("1", 343) + " " + Repeat("1", 332) + "2" + Repeat("1", 10) + " "}),
+        SortCase{"BeyondOneThousandTies", {kOnes + "2", kOnes + "0"}, kOnes + "0 " + kOnes + "2 "},
+        SortCase{
+            "BeforeOneThousandDiffers",
+            {Repeat("1", 332) + "2" + Repeat("1", 10), Repeat("1", 332) + "1" + Repeat("1", 10)},
+            Repeat("1", 343) + " " + Repeat("1", 332) + "2" + Repeat("1", 10) + " "}),
     [](const testing::TestParamInfo<SortCase>& test) { return test.param.name; });
 
 struct FailureCase {
@@ -102,9 +101,12 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"AfterAnEmptyItem", {"", "7?"}, "'?' is not a valid integer value"},
         FailureCase{"TwoByteCharacter", {"1\xC3\xA9"}, "'\xC3\xA9' is not a valid integer value"},
         FailureCase{"ArabicIndicDigit", {"\xD9\xA3"}, "'\xD9\xA3' is not a valid integer value"},
-        FailureCase{"FullwidthDigit", {"\xEF\xBC\x91"}, "'\xEF\xBC\x91' is not a valid integer value"},
+        FailureCase{
+            "FullwidthDigit", {"\xEF\xBC\x91"}, "'\xEF\xBC\x91' is not a valid integer value"},
         FailureCase{"NoBreakSpace", {"1\xC2\xA0"}, "'\xC2\xA0' is not a valid integer value"},
-        FailureCase{"FourByteCharacter", {"\xF0\x9F\x98\x80" "1"},
+        FailureCase{"FourByteCharacter",
+                    {"\xF0\x9F\x98\x80"
+                     "1"},
                     "'\xF0\x9F\x98\x80' is not a valid integer value"},
         FailureCase{"InvalidByte", {"\xFF\xBF"}, "'\xFF' is not a valid integer value"},
         FailureCase{"LoneContinuationByte", {"\x80\x80"}, "'\x80' is not a valid integer value"},
@@ -113,15 +115,16 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"Surrogate", {"\xED\xA0\x80"}, "'\xED' is not a valid integer value"},
         FailureCase{"BeyondUnicode", {"\xF4\x90\x80\x80"}, "'\xF4' is not a valid integer value"},
         FailureCase{"Nul", {"1\0"s}, "'\\0' is not a valid integer value"},
-        FailureCase{"FarBeyondTheComparedPrefix", {"1", Repeat("7", 5000) + "z" + Repeat("y", 20)},
+        FailureCase{"FarBeyondTheComparedPrefix",
+                    {"1", Repeat("7", 5000) + "z" + Repeat("y", 20)},
                     "'z' is not a valid integer value"}),
     [](const testing::TestParamInfo<FailureCase>& test) { return test.param.name; });
 
 TEST(SortSeriesFailureTest, FindsTheCharacterAtEveryOffsetOfALongItem) {
   // Long items are checked many bytes at a time; a bad byte must be found,
   // and found first, wherever such a block puts it.
-  for (const std::size_t offset :
-       std::vector<std::size_t>{0, 1, 15, 16, 17, 31, 32, 33, 4063, 4064, 4065, 4079, 4080, 4081, 9999}) {
+  for (const std::size_t offset : std::vector<std::size_t>{0, 1, 15, 16, 17, 31, 32, 33, 4063, 4064,
+                                                           4065, 4079, 4080, 4081, 9999}) {
     Items items{Repeat("9", 10000)};
     items[0][offset] = '#';
     items[0][9999] = offset == 9999 ? '#' : '!';

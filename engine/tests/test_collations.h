@@ -14,7 +14,8 @@ namespace quirkrank::testing {
 // A collation defined by its transform alone.
 class KeyedCollate : public std::collate<char> {
  protected:
-  int do_compare(const char* lo1, const char* hi1, const char* lo2, const char* hi2) const override {
+  int do_compare(const char* lo1, const char* hi1, const char* lo2,
+                 const char* hi2) const override {
     const std::string a = do_transform(lo1, hi1);
     const std::string b = do_transform(lo2, hi2);
     return a < b ? -1 : (b < a ? 1 : 0);

@@ -1,5 +1,5 @@
-#include <iostream>
 #include <quirkrank/engine.h>
+#include <iostream>
 
 int main() {
   const auto items = quirkrank::SplitSeries(quirkrank::NormalizeSeries("1 2 3"));
