@@ -32,9 +32,9 @@ constexpr std::size_t kHeadBytes = sizeof(std::uint64_t);
 
 // The first eight bytes of an item, as if copied into a zeroed word: the
 // radix sort reads the first digits there rather than in the items, which lie
-// all over memory once the sort has moved them about. Short
-// texts are read with overlapping loads rather than a copy of varying length,
-// which would make the word wait on the bytes' stores.
+// all over memory once the sort has moved them about. Short items are read
+// with overlapping loads rather than a copy of varying length, which would
+// make the word wait on the bytes' stores.
 std::uint64_t HeadOf(std::string_view text) noexcept {
   const char* bytes = text.data();
   const std::size_t size = text.size();
