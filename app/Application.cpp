@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QFont>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QList>
@@ -77,6 +78,11 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
   // would pick instead push "Result quirk-ranked" under the result box.
   QFont::insertSubstitutions(u"MS Sans Serif"_s, {u"Liberation Sans Narrow"_s,
                                                   u"Nimbus Sans Narrow"_s, u"Arial Narrow"_s});
+  // Wayland compositors find the window's desktop entry, and with it the
+  // menu's icon, only through this name; X11 title bars and task bars take
+  // their icon from the window itself.
+  setDesktopFileName(QStringLiteral(QUIRKRANK_APP_ID));
+  setWindowIcon(QIcon(QStringLiteral(":/icons/" QUIRKRANK_APP_ID ".svg")));
 }
 
 QString Application::Title() { return DefaultTitle(applicationFilePath()); }

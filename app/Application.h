@@ -66,7 +66,9 @@ class Application : public QApplication {
  public:
   /// Takes main()'s arguments, which must outlive the object (as for
   /// QApplication). Makes the window's designed face, "MS Sans Serif", fall
-  /// back to a narrow sans serif in which its captions keep their places.
+  /// back to a narrow sans serif in which its captions keep their places, and
+  /// gives every window the program's icon and the desktop entry's name,
+  /// QUIRKRANK_APP_ID.
   Application(int& argc, char** argv);
 
   /// The application's title: DefaultTitle() of the running executable.

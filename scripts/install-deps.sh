@@ -4,15 +4,18 @@
 # en_US.UTF-8 locale that the collation tests compare against.
 set -eu
 
-# The window needs Qt 6 Widgets with its platform plugins, and the narrow face
-# its captions fit in; its real-window tests, screenshots and benchmarks run
-# in Xvfb, driven by xdotool and read back through xclip; ImageMagick crops
-# the screenshots.
+# The window needs Qt 6 Widgets with its platform plugins, Qt's SVG plugin for
+# its icon, and the narrow face its captions fit in; its real-window tests,
+# screenshots and benchmarks run in Xvfb, driven by xdotool, read back through
+# xclip and xprop; ImageMagick crops the screenshots. The desktop files are
+# checked with the desktops' own validators, and the Debian package needs
+# dpkg-shlibdeps (dpkg-dev), which needs file.
 packages="
   build-essential cmake ninja-build clang libclang-rt-dev
   libgtest-dev libbenchmark-dev locales
-  qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev fonts-liberation
-  xvfb xdotool xclip imagemagick
+  qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev libqt6svg6 fonts-liberation
+  xvfb xdotool xclip x11-utils imagemagick
+  desktop-file-utils appstream dpkg-dev file
 "
 
 as_root() {

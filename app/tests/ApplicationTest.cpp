@@ -2,8 +2,13 @@
 // guard around event handlers and the report it shows. The report's caption is
 // the test executable's title, Applicationtest.
 
+#include <QApplication>
 #include <QFont>
 #include <QFontInfo>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QImage>
+#include <QSize>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -35,6 +40,8 @@ class ApplicationTest : public QObject {
   void guard_data();
   void guard();
   void designedFaceFallsBackToANarrowFace();
+  void iconAndDesktopEntry_data();
+  void iconAndDesktopEntry();
 };
 
 void ApplicationTest::defaultTitle_data() {
@@ -134,6 +141,23 @@ void ApplicationTest::designedFaceFallsBackToANarrowFace() {
                                 u"Arial Narrow"_s};
   const QString face = QFontInfo(QFont(u"MS Sans Serif"_s)).family();
   QVERIFY2(narrowFaces.contains(face), qPrintable(face));
+}
+
+void ApplicationTest::iconAndDesktopEntry_data() {
+  QTest::addColumn<int>("size");
+  QTest::newRow("menu") << 16;
+  QTest::newRow("software centre") << 256;
+}
+
+void ApplicationTest::iconAndDesktopEntry() {
+  QFETCH(int, size);
+  QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral(QUIRKRANK_APP_ID));
+
+  // Drawn from the SVG: a transparent margin around an opaque tile.
+  const QImage image = QApplication::windowIcon().pixmap(size).toImage();
+  QCOMPARE(image.size(), QSize(size, size));
+  QCOMPARE(image.pixelColor(0, 0).alpha(), 0);
+  QCOMPARE(image.pixelColor(size / 2, size / 2).alpha(), 255);
 }
 
 QUIRKRANK_TEST_MAIN(ApplicationTest)

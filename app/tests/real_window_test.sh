@@ -2,13 +2,16 @@
 # The program in a real X server, driven as a user drives it: xdotool clicks
 # and types, and every box is read back through the clipboard (click into it,
 # Ctrl+A, Ctrl+C), as is the failure report (Ctrl+C). Before each copy the
-# clipboard gets a marker, so that a copy that did nothing cannot pass.
+# clipboard gets a marker, so that a copy that did nothing cannot pass. The
+# window must carry the program's icon and the class by which task bars find
+# its desktop entry.
 #
-# usage: real_window_test.sh PROGRAM XVFB_FUNCTIONS
+# usage: real_window_test.sh PROGRAM XVFB_FUNCTIONS DESKTOP_ENTRY
 set -eu
 program="$1"
 # shellcheck source=../../scripts/lib/xvfb.sh
 . "$2"
+desktop_entry="$3"
 
 passed=0
 failed=0
@@ -53,6 +56,23 @@ copied() {
   printf '%s' "$marker"
 }
 
+# _NET_WM_ICON holds a width, a height and that many ARGB pixels for each size
+# of the icon; the first size must be there whole, with opaque pixels in it.
+icon_is_drawn() {
+  xprop -id "$window" -notype 32c _NET_WM_ICON | awk -F ' = ' '
+    { n = split($2, value, ", "); width = value[1]; height = value[2] }
+    END {
+      opaque = 0
+      for (i = 3; i <= 2 + width * height && i <= n; i++) if (value[i] >= 4278190080) opaque++
+      print (width > 0 && height > 0 && n >= 2 + width * height && opaque > 0) ? "yes" : "no"
+    }'
+}
+# The first of the two names in WM_CLASS, the one that X11 task bars compare
+# with a desktop entry's StartupWMClass.
+window_class() {
+  xprop -id "$window" -notype WM_CLASS | sed -n 's/^WM_CLASS = "\([^"]*\)".*/\1/p'
+}
+
 # Points inside the controls, in the window's own coordinates.
 edit1="268 26"
 button1="92 60"
@@ -90,6 +110,10 @@ xvfb_start
 "$program" &
 app=$!
 window="$(xvfb_wait_window quirkRank)"
+
+check "the window carries the icon" yes "$(icon_is_drawn)"
+check "the window's class is the desktop entry's" \
+  "$(sed -n 's/^StartupWMClass=//p' "$desktop_entry")" "$(window_class)"
 
 check "series box at start-up" "4" "$(read_box "$edit1")"
 check "result box at start-up is empty" yes "$(box_is_empty "$edit2")"

@@ -1,0 +1,26 @@
+# The Debian package of the program: `cpack --preset release`, or
+# `cpack -G DEB` in any build folder. Name, version, summary and homepage
+# come from project().
+
+# The package holds what a user runs; the engine's library, headers and
+# CMake package are for developers, who build from source.
+set(CPACK_INSTALL_CMAKE_PROJECTS "${PROJECT_BINARY_DIR};${PROJECT_NAME};application;/")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "quirkRank developers <developers@quirkrank.invalid>")
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+# Debian shows the long description as written, so it keeps short lines.
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+  "quirkRank reads each number of a series digit by digit as English words,"
+  "so that 12 reads as onetwo, cuts every spelled form to the length of the"
+  "shortest one, and orders the numbers alphabetically by those cut forms."
+  "It is a small window: type the series, press the button, read the order.")
+# dpkg-shlibdeps finds the libraries the program links; Qt loads the SVG
+# plugin that draws the icon at run time, and the window's captions fit only
+# in the narrow face that fonts-liberation brings.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6svg6, fonts-liberation")
+
+include(CPack)

@@ -1,0 +1,100 @@
+#!/bin/sh
+# The program's files as a desktop meets them, either installed by
+# `cmake --install` into a private prefix or packed by CPack into the Debian
+# package and unpacked again. The tree must hold the program, its licence and
+# its desktop files and nothing else (the engine's library and headers stay
+# out), desktop-file-validate and appstreamcli must accept the files, and the
+# files must name each other as they are installed.
+#
+# usage: installed_files_test.sh install|package BUILD_DIR WORK_DIR APP_ID VERSION
+set -eu
+if [ "$#" -ne 5 ]; then
+  echo "usage: $0 install|package BUILD_DIR WORK_DIR APP_ID VERSION" >&2
+  exit 2
+fi
+mode="$1"
+build="$2"
+work="$3"
+id="$4"
+version="$5"
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+# Runs a command, and shows what it said only when it fails.
+quietly() { # LOG COMMAND...
+  log="$1"
+  shift
+  if ! "$@" >"$log" 2>&1; then
+    cat "$log" >&2
+    fail "$*"
+  fi
+}
+
+check_tree() { # PREFIX
+  prefix="$1"
+  entry="$prefix/share/applications/$id.desktop"
+  metainfo="$prefix/share/metainfo/$id.metainfo.xml"
+
+  expected="$(printf '%s\n' bin/quirkrank "share/applications/$id.desktop" \
+    share/doc/quirkrank/copyright "share/icons/hicolor/scalable/apps/$id.svg" \
+    "share/metainfo/$id.metainfo.xml")"
+  actual="$(cd "$prefix" && find . ! -type d | sed 's|^\./||' | LC_ALL=C sort)"
+  [ "$actual" = "$expected" ] ||
+    fail "$(printf 'files under %s\nexpected:\n%s\nactual:\n%s' "$prefix" "$expected" "$actual")"
+  [ -x "$prefix/bin/quirkrank" ] || fail "bin/quirkrank is not executable"
+
+  # Hints and warnings count too: a desktop shows the entry as it reads it.
+  report="$(desktop-file-validate "$entry" 2>&1)" || fail "desktop-file-validate: $report"
+  [ -z "$report" ] || fail "desktop-file-validate: $report"
+  quietly "$work/appstreamcli.log" appstreamcli validate --no-net "$metainfo"
+
+  key() { sed -n "s/^$1=//p" "$entry"; }
+  [ "$(key Exec)" = quirkrank ] || fail "Exec is '$(key Exec)', not the installed quirkrank"
+  [ -f "$prefix/share/icons/hicolor/scalable/apps/$(key Icon).svg" ] ||
+    fail "Icon '$(key Icon)' names no installed icon"
+  element() { sed -n "s|^ *<$1>\(.*\)</${1%% *}>\$|\1|p" "$metainfo"; }
+  [ "$(element id)" = "$id" ] || fail "the metadata's id is '$(element id)'"
+  [ "$(element 'launchable type="desktop-id"')" = "$id.desktop" ] ||
+    fail "the metadata launches '$(element 'launchable type="desktop-id"')'"
+  releases="$(sed -n 's|^ *<release version="\([^"]*\)".*|\1|p' "$metainfo")"
+  [ "$releases" = "$version" ] || fail "the metadata's releases are '$releases', not $version"
+}
+
+rm -rf "$work"
+mkdir -p "$work"
+case "$mode" in
+  install)
+    quietly "$work/install.log" \
+      cmake --install "$build" --prefix "$work/prefix" --component application
+    check_tree "$work/prefix"
+    ;;
+  package)
+    quietly "$work/cpack.log" cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work"
+    set -- "$work"/quirkrank_"$version"_*.deb
+    [ "$#" -eq 1 ] && [ -f "$1" ] || fail "CPack made no single quirkrank_${version}_*.deb"
+    deb="$1"
+
+    field() { dpkg-deb -f "$deb" "$1"; }
+    [ "$(field Package)" = quirkrank ] || fail "Package is '$(field Package)'"
+    [ "$(field Version)" = "$version" ] || fail "Version is '$(field Version)'"
+    [ -n "$(field Maintainer)" ] || fail "no Maintainer"
+    [ "$(field Description | wc -l)" -gt 1 ] || fail "no long description"
+    # The libraries come from dpkg-shlibdeps; the rest is loaded at run time.
+    depends="$(field Depends | tr ',|' '\n\n' | sed 's/(.*//; s/ //g')"
+    for needed in libc6 libqt6widgets6 libqt6svg6 fonts-liberation; do
+      printf '%s\n' "$depends" | grep -qx "$needed" || fail "Depends lacks $needed: $(field Depends)"
+    done
+
+    foreign="$(dpkg-deb -c "$deb" | awk '$2 != "root/root"')"
+    [ -z "$foreign" ] || fail "not owned by root: $foreign"
+    dpkg-deb -x "$deb" "$work/root"
+    [ "$(ls "$work/root")" = usr ] || fail "the package installs outside /usr: $(ls "$work/root")"
+    check_tree "$work/root/usr"
+    ;;
+  *)
+    fail "unknown mode '$mode': install or package"
+    ;;
+esac
+echo "PASS: $mode"
