@@ -18,9 +18,8 @@ packages="
   desktop-file-utils appstream dpkg-dev file
 "
 
-as_root() {
-  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
-}
+# shellcheck source=lib/as_root.sh
+. "$(dirname "$0")/lib/as_root.sh"
 
 missing=""
 for package in $packages; do
