@@ -49,15 +49,14 @@ check_tree() { # PREFIX
   report="$(desktop-file-validate "$entry" 2>&1)" || fail "desktop-file-validate: $report"
   [ -z "$report" ] || fail "desktop-file-validate: $report"
   quietly "$work/appstreamcli.log" appstreamcli validate --no-net "$metainfo"
+  # The tree's check also finds the metadata by its id and the desktop entry
+  # that it launches.
+  quietly "$work/appstreamcli.log" appstreamcli validate-tree --no-net "$prefix"
 
   key() { sed -n "s/^$1=//p" "$entry"; }
   [ "$(key Exec)" = quirkrank ] || fail "Exec is '$(key Exec)', not the installed quirkrank"
   [ -f "$prefix/share/icons/hicolor/scalable/apps/$(key Icon).svg" ] ||
     fail "Icon '$(key Icon)' names no installed icon"
-  element() { sed -n "s|^ *<$1>\(.*\)</${1%% *}>\$|\1|p" "$metainfo"; }
-  [ "$(element id)" = "$id" ] || fail "the metadata's id is '$(element id)'"
-  [ "$(element 'launchable type="desktop-id"')" = "$id.desktop" ] ||
-    fail "the metadata launches '$(element 'launchable type="desktop-id"')'"
   releases="$(sed -n 's|^ *<release version="\([^"]*\)".*|\1|p' "$metainfo")"
   [ "$releases" = "$version" ] || fail "the metadata's releases are '$releases', not $version"
 }
