@@ -72,7 +72,7 @@ case "$mode" in
   package)
     quietly "$work/cpack.log" cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work"
     set -- "$work"/quirkrank_"$version"_*.deb
-    [ "$#" -eq 1 ] && [ -f "$1" ] || fail "CPack made no single quirkrank_${version}_*.deb"
+    if [ "$#" -ne 1 ] || [ ! -f "$1" ]; then fail "CPack made no single quirkrank_${version}_*.deb"; fi
     deb="$1"
 
     field() { dpkg-deb -f "$deb" "$1"; }
@@ -81,7 +81,7 @@ case "$mode" in
     [ -n "$(field Maintainer)" ] || fail "no Maintainer"
     [ "$(field Description | wc -l)" -gt 1 ] || fail "no long description"
     # The libraries come from dpkg-shlibdeps; the rest is loaded at run time.
-    depends="$(field Depends | tr ',|' '\n\n' | sed 's/(.*//; s/ //g')"
+    depends="$(field Depends | sed 's/([^)]*)//g; s/[,|]/\n/g; s/ //g')"
     for needed in libc6 libqt6widgets6 libqt6svg6 fonts-liberation; do
       printf '%s\n' "$depends" | grep -qx "$needed" || fail "Depends lacks $needed: $(field Depends)"
     done
