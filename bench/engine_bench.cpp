@@ -26,16 +26,20 @@ namespace {
 std::atomic<std::size_t> liveBytes{0};
 std::atomic<std::size_t> peakBytes{0};
 
+void Count(std::size_t size) noexcept {
+  const std::size_t live = liveBytes.fetch_add(size) + size;
+  std::size_t peak = peakBytes.load();
+  while (live > peak && !peakBytes.compare_exchange_weak(peak, live)) {
+  }
+}
+
 void* Allocate(std::size_t size) {
   // A header in front of each block remembers its size for the release.
   constexpr std::size_t kHeader = alignof(std::max_align_t);
   auto* block = static_cast<unsigned char*>(std::malloc(size + kHeader));
   if (block == nullptr) throw std::bad_alloc();
   *reinterpret_cast<std::size_t*>(block) = size;
-  const std::size_t live = liveBytes.fetch_add(size) + size;
-  std::size_t peak = peakBytes.load();
-  while (live > peak && !peakBytes.compare_exchange_weak(peak, live)) {
-  }
+  Count(size);
   return block + kHeader;
 }
 
@@ -45,6 +49,23 @@ void Release(void* pointer) noexcept {
   auto* block = static_cast<unsigned char*>(pointer) - kHeader;
   liveBytes.fetch_sub(*reinterpret_cast<std::size_t*>(block));
   std::free(block);
+}
+
+// Over-aligned blocks come from aligned_alloc, as they do without these
+// replacements, so that the blocks the engine asks huge pages for stay
+// aligned to them; their sizes come back with the sized release.
+void* AllocateAligned(std::size_t size, std::align_val_t alignment) {
+  const auto align = static_cast<std::size_t>(alignment);
+  void* block = std::aligned_alloc(align, (size + align - 1) / align * align);
+  if (block == nullptr) throw std::bad_alloc();
+  Count(size);
+  return block;
+}
+
+void ReleaseAligned(void* pointer, std::size_t size) noexcept {
+  if (pointer == nullptr) return;
+  liveBytes.fetch_sub(size);
+  std::free(pointer);
 }
 }  // namespace
 
@@ -64,6 +85,22 @@ void operator delete(void* pointer) noexcept { Release(pointer); }
 void operator delete[](void* pointer) noexcept { Release(pointer); }
 void operator delete(void* pointer, std::size_t) noexcept { Release(pointer); }
 void operator delete[](void* pointer, std::size_t) noexcept { Release(pointer); }
+void* operator new(std::size_t size, std::align_val_t alignment) {
+  return AllocateAligned(size, alignment);
+}
+void* operator new[](std::size_t size, std::align_val_t alignment) {
+  return AllocateAligned(size, alignment);
+}
+// The engine releases its over-aligned blocks with their sizes; an unsized
+// release (which it never makes) cannot be counted.
+void operator delete(void* pointer, std::align_val_t) noexcept { std::free(pointer); }
+void operator delete[](void* pointer, std::align_val_t) noexcept { std::free(pointer); }
+void operator delete(void* pointer, std::size_t size, std::align_val_t) noexcept {
+  ReleaseAligned(pointer, size);
+}
+void operator delete[](void* pointer, std::size_t size, std::align_val_t) noexcept {
+  ReleaseAligned(pointer, size);
+}
 void operator delete(void* pointer, const std::nothrow_t&) noexcept { Release(pointer); }
 void operator delete[](void* pointer, const std::nothrow_t&) noexcept { Release(pointer); }
 

@@ -1,13 +1,36 @@
-// Internal: vectors whose new elements are left unset.
+// Internal: scratch vectors whose new elements are left unset, and whose
+// large blocks ask for huge pages.
 
 #ifndef QUIRKRANK_SRC_BUFFER_H_
 #define QUIRKRANK_SRC_BUFFER_H_
 
+#include <cstddef>
 #include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 namespace quirkrank::detail {
+
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+inline constexpr bool kUseHugePages = true;
+inline void AdviseHugePages(void* block, std::size_t bytes) noexcept {
+  madvise(block, bytes, MADV_HUGEPAGE);
+}
+#else
+inline constexpr bool kUseHugePages = false;
+inline void AdviseHugePages(void* /*block*/, std::size_t /*bytes*/) noexcept {}
+#endif
+inline constexpr std::size_t kHugePage = std::size_t{2} << 20;
+inline constexpr std::size_t kHugeBuffer = 2 * kHugePage;
+
+constexpr std::size_t RoundedToHugePages(std::size_t bytes) noexcept {
+  return (bytes + kHugePage - 1) / kHugePage * kHugePage;
+}
 
 /// An allocator that default-initialises instead of value-initialising, so
 /// that resizing a vector of plain values does not first write zeros over
@@ -23,6 +46,27 @@ class DefaultInitAllocator : public std::allocator<T> {
   DefaultInitAllocator() = default;
   template <typename U>
   explicit DefaultInitAllocator(const DefaultInitAllocator<U>& /*other*/) noexcept {}
+
+  T* allocate(std::size_t count) {
+    if (const std::size_t bytes = count * sizeof(T); kUseHugePages && bytes >= kHugeBuffer) {
+      const std::size_t rounded = RoundedToHugePages(bytes);
+      void* block = ::operator new(rounded, std::align_val_t{kHugePage});
+      // Large scratch buffers are written once from end to end; in huge
+      // pages that costs one fault per 2 MiB instead of one per 4 KiB. The
+      // advice is only that: where it is not taken, nothing changes.
+      AdviseHugePages(block, rounded);
+      return static_cast<T*>(block);
+    }
+    return std::allocator<T>::allocate(count);
+  }
+
+  void deallocate(T* block, std::size_t count) noexcept {
+    if (const std::size_t bytes = count * sizeof(T); kUseHugePages && bytes >= kHugeBuffer) {
+      ::operator delete(block, RoundedToHugePages(bytes), std::align_val_t{kHugePage});
+      return;
+    }
+    std::allocator<T>::deallocate(block, count);
+  }
 
   template <typename U>
   void construct(U* place) noexcept {
