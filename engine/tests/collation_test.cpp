@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "quirkrank/bubble_passes.h"
 #include "quirkrank/engine.h"
@@ -63,37 +65,41 @@ std::optional<std::locale> InstalledCollation(const char* name) {
   }
 }
 
-TEST(UserCollationTest, IsTheCollationTheEnvironmentNames) {
+struct EnvironmentCase {
+  std::string name;
+  std::vector<std::pair<std::string, const char*>> variables;  // null: unset
+  std::string collation;
+};
+
+void PrintTo(const EnvironmentCase& c, std::ostream* out) { *out << c.name; }
+
+class UserCollationTest : public testing::TestWithParam<EnvironmentCase> {};
+
+TEST_P(UserCollationTest, IsTheCollationTheEnvironmentNames) {
   ScopedEnvironment environment;
-  environment.Set("LC_ALL", kEnglish);
-  EXPECT_EQ(CollateName(UserCollation()), kEnglish);
+  for (const char* variable : {"LC_ALL", "LC_COLLATE", "LANG"}) environment.Set(variable, nullptr);
+  for (const auto& [variable, value] : GetParam().variables) environment.Set(variable, value);
+  EXPECT_EQ(CollateName(UserCollation()), GetParam().collation);
+  // Whatever the environment says, sorting works.
+  EXPECT_EQ(SortSeries(Items{"1", "2", "3"}), "1 3 2 ");
 }
 
-TEST(UserCollationTest, LcCollateDecidesOnItsOwn) {
-  ScopedEnvironment environment;
-  environment.Set("LC_ALL", nullptr);
-  environment.Set("LANG", "C");
-  environment.Set("LC_COLLATE", kEnglish);
-  EXPECT_EQ(CollateName(UserCollation()), kEnglish);
-}
+constexpr const char* kMissing = "xx_XX.UTF-8";
 
-TEST(UserCollationTest, FallsBackToClassicForALocaleThatIsNotInstalled) {
-  for (const char* variable : {"LC_ALL", "LC_COLLATE", "LANG"}) {
-    ScopedEnvironment environment;
-    for (const char* other : {"LC_ALL", "LC_COLLATE", "LANG"}) environment.Set(other, nullptr);
-    environment.Set(variable, "xx_XX.UTF-8");
-    EXPECT_EQ(UserCollation(), std::locale::classic()) << variable;
-    EXPECT_EQ(SortSeries(Items{"1", "2", "3"}), "1 3 2 ") << variable;
-  }
-}
-
-TEST(UserCollationTest, ABrokenOtherCategoryDoesNotMatter) {
-  ScopedEnvironment environment;
-  environment.Set("LC_ALL", nullptr);
-  environment.Set("LC_CTYPE", "xx_XX.UTF-8");
-  environment.Set("LC_COLLATE", kEnglish);
-  EXPECT_EQ(CollateName(UserCollation()), kEnglish);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Environments, UserCollationTest,
+    testing::Values(
+        EnvironmentCase{"Nothing", {}, "C"},
+        EnvironmentCase{"LcAll", {{"LC_ALL", kEnglish}}, kEnglish},
+        EnvironmentCase{"LcCollate", {{"LANG", "C"}, {"LC_COLLATE", kEnglish}}, kEnglish},
+        EnvironmentCase{"Lang", {{"LANG", kEnglish}}, kEnglish},
+        EnvironmentCase{"LcAllBeforeLcCollate", {{"LC_ALL", "C"}, {"LC_COLLATE", kEnglish}}, "C"},
+        EnvironmentCase{
+            "BrokenOtherCategory", {{"LC_CTYPE", kMissing}, {"LC_COLLATE", kEnglish}}, kEnglish},
+        EnvironmentCase{"MissingInLcAll", {{"LC_ALL", kMissing}}, "C"},
+        EnvironmentCase{"MissingInLcCollate", {{"LC_COLLATE", kMissing}}, "C"},
+        EnvironmentCase{"MissingInLang", {{"LANG", kMissing}}, "C"}),
+    [](const testing::TestParamInfo<EnvironmentCase>& test) { return test.param.name; });
 
 class EnglishCollationTest : public testing::Test {
  protected:
