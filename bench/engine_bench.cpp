@@ -53,19 +53,23 @@ void Release(void* pointer) noexcept {
 
 // Over-aligned blocks come from aligned_alloc, as they do without these
 // replacements, so that the blocks the engine asks huge pages for stay
-// aligned to them; their sizes come back with the sized release.
+// aligned to them. Each keeps its size one alignment in front of it, in
+// space of its own that is never touched beyond that word.
 void* AllocateAligned(std::size_t size, std::align_val_t alignment) {
   const auto align = static_cast<std::size_t>(alignment);
-  void* block = std::aligned_alloc(align, (size + align - 1) / align * align);
+  auto* block = static_cast<unsigned char*>(
+      std::aligned_alloc(align, align + (size + align - 1) / align * align));
   if (block == nullptr) throw std::bad_alloc();
+  *reinterpret_cast<std::size_t*>(block) = size;
   Count(size);
-  return block;
+  return block + align;
 }
 
-void ReleaseAligned(void* pointer, std::size_t size) noexcept {
+void ReleaseAligned(void* pointer, std::align_val_t alignment) noexcept {
   if (pointer == nullptr) return;
-  liveBytes.fetch_sub(size);
-  std::free(pointer);
+  auto* block = static_cast<unsigned char*>(pointer) - static_cast<std::size_t>(alignment);
+  liveBytes.fetch_sub(*reinterpret_cast<std::size_t*>(block));
+  std::free(block);
 }
 }  // namespace
 
@@ -91,15 +95,17 @@ void* operator new(std::size_t size, std::align_val_t alignment) {
 void* operator new[](std::size_t size, std::align_val_t alignment) {
   return AllocateAligned(size, alignment);
 }
-// The engine releases its over-aligned blocks with their sizes; an unsized
-// release (which it never makes) cannot be counted.
-void operator delete(void* pointer, std::align_val_t) noexcept { std::free(pointer); }
-void operator delete[](void* pointer, std::align_val_t) noexcept { std::free(pointer); }
-void operator delete(void* pointer, std::size_t size, std::align_val_t) noexcept {
-  ReleaseAligned(pointer, size);
+void operator delete(void* pointer, std::align_val_t alignment) noexcept {
+  ReleaseAligned(pointer, alignment);
 }
-void operator delete[](void* pointer, std::size_t size, std::align_val_t) noexcept {
-  ReleaseAligned(pointer, size);
+void operator delete[](void* pointer, std::align_val_t alignment) noexcept {
+  ReleaseAligned(pointer, alignment);
+}
+void operator delete(void* pointer, std::size_t, std::align_val_t alignment) noexcept {
+  ReleaseAligned(pointer, alignment);
+}
+void operator delete[](void* pointer, std::size_t, std::align_val_t alignment) noexcept {
+  ReleaseAligned(pointer, alignment);
 }
 void operator delete(void* pointer, const std::nothrow_t&) noexcept { Release(pointer); }
 void operator delete[](void* pointer, const std::nothrow_t&) noexcept { Release(pointer); }

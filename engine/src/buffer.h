@@ -50,7 +50,7 @@ class DefaultInitAllocator : public std::allocator<T> {
   T* allocate(std::size_t count) {
     if (const std::size_t bytes = count * sizeof(T); kUseHugePages && bytes >= kHugeBuffer) {
       const std::size_t rounded = RoundedToHugePages(bytes);
-      void* block = ::operator new(rounded, std::align_val_t{kHugePage});
+      void* block = ::operator new (rounded, std::align_val_t{kHugePage});
       // Large scratch buffers are written once from end to end; in huge
       // pages that costs one fault per 2 MiB instead of one per 4 KiB. The
       // advice is only that: where it is not taken, nothing changes.
@@ -62,7 +62,7 @@ class DefaultInitAllocator : public std::allocator<T> {
 
   void deallocate(T* block, std::size_t count) noexcept {
     if (const std::size_t bytes = count * sizeof(T); kUseHugePages && bytes >= kHugeBuffer) {
-      ::operator delete(block, RoundedToHugePages(bytes), std::align_val_t{kHugePage});
+      ::operator delete (block, std::align_val_t{kHugePage});
       return;
     }
     std::allocator<T>::deallocate(block, count);
