@@ -7,6 +7,7 @@
 #include "buffer.h"
 #include "prefix_groups.h"
 #include "quirkrank/engine.h"
+#include "sort_series.h"
 #include "spelling.h"
 #include "tie_replay.h"
 
@@ -45,6 +46,13 @@ std::string SortSeries(std::span<const std::string> items) {
 }
 
 std::string SortSeries(std::span<const std::string> items, const std::locale& collation) {
+  return detail::SortSeries(items, collation, detail::ReplayStrategy::kCheapest);
+}
+
+namespace detail {
+
+std::string SortSeries(std::span<const std::string> items, const std::locale& collation,
+                       ReplayStrategy strategy) {
   if (items.empty()) return {};
   if (items.size() > std::numeric_limits<std::uint32_t>::max())
     throw std::length_error("quirkrank: a series holds fewer than 2^32 items");
@@ -55,35 +63,34 @@ std::string SortSeries(std::span<const std::string> items, const std::locale& co
   // The lengths, kept compactly for the result below, where they turn into
   // the items' places in it.
   constexpr std::size_t kCompactLimit = std::numeric_limits<std::uint32_t>::max();
-  detail::Buffer<std::uint32_t> places(items.size());
+  Buffer<std::uint32_t> places(items.size());
   // The first digits too, which the ordering starts from.
-  detail::Buffer<char> firstDigits(items.size());
+  Buffer<char> firstDigits(items.size());
   std::size_t resultLength = 0;
   for (std::size_t i = 0; i < items.size(); ++i) {
     const std::string& item = items[i];
-    CompareLength = std::min(CompareLength, detail::KeyLength(item));
+    CompareLength = std::min(CompareLength, KeyLength(item));
     places[i] = static_cast<std::uint32_t>(std::min(item.size(), kCompactLimit));
     firstDigits[i] = item.empty() ? '0' : item.front();
     resultLength += item.size() + 1;
   }
 
-  detail::PrefixGroups groups = detail::GroupByPrefix(items, firstDigits, CompareLength, collation);
-  detail::ReplayTies(groups);
+  PrefixGroups groups = GroupByPrefix(items, firstDigits, CompareLength, collation);
+  ReplayTies(groups, strategy);
 
   std::string result;
   constexpr std::size_t kLongAverage = 64;
   if (resultLength > kCompactLimit || resultLength / items.size() >= kLongAverage) {
     // Long items are copied in sorted order, each from one place.
     result.reserve(resultLength);
-    for (const detail::GroupMember& member : groups.members)
-      result.append(items[member.item]) += ' ';
+    for (const GroupMember& member : groups.members) result.append(items[member.item]) += ' ';
     return result;
   }
   // Short items in sorted order lie all over memory; instead of gathering
   // them in that order, each item's place in the result is worked out from
   // the compact lengths, and the items are then copied there in series order.
   std::uint32_t place = 0;
-  for (const detail::GroupMember& member : groups.members) {
+  for (const GroupMember& member : groups.members) {
     const std::uint32_t length = places[member.item];
     places[member.item] = place;
     place += length + 1;
@@ -92,5 +99,7 @@ std::string SortSeries(std::span<const std::string> items, const std::locale& co
   for (std::size_t i = 0; i < items.size(); ++i) CopyShort(items[i], result.data() + places[i]);
   return result;
 }
+
+}  // namespace detail
 
 }  // namespace quirkrank

@@ -107,23 +107,29 @@ class GroupReplay {
  public:
   // Replays one group: `members` in series order, `greaterCount` the m of
   // the group. Leaves the members' items in their final order.
-  void Run(std::span<GroupMember> members, std::uint32_t greaterCount) {
-    // Moving members through the queue costs one step per member moved; the
-    // backward replay costs about 2 log2(size) steps per member, however long
-    // the rotations are. The unreduced rotations add up to m - b of the first
+  void Run(std::span<GroupMember> members, std::uint32_t greaterCount, ReplayStrategy strategy) {
+    if (strategy == ReplayStrategy::kQueue) return RunQueue(members, greaterCount);
+    if (strategy == ReplayStrategy::kBackwards) return RunBackwards(members, greaterCount);
+    // The queue costs a little per batch, and per member moved a fraction
+    // of that, as long moves are block copies; the backward replay costs two
+    // tree walks of log2(size) steps per member, however long the rotations
+    // are. In units of a member moved, as measured: a batch about 64, a tree
+    // step about 32. The unreduced rotations add up to m - b of the first
     // member, which often settles the choice without a count.
     const std::uint64_t size = members.size();
-    const std::uint64_t budget = 2 * size * std::bit_width(size);
-    std::uint64_t moves = greaterCount - members.front().greaterBefore;
-    if (moves > budget) {
-      moves = 0;
+    constexpr std::uint64_t kBatchCost = 64;
+    constexpr std::uint64_t kTreeStepCost = 32;
+    const std::uint64_t budget = 2 * kTreeStepCost * size * std::bit_width(size);
+    std::uint64_t cost = kBatchCost * size + (greaterCount - members.front().greaterBefore);
+    if (cost > budget) {
+      cost = 0;
       std::uint32_t joined = 0;
       ForEachBatch(members, greaterCount, [&](std::uint32_t joining, std::uint32_t rotation) {
         joined += joining;
-        moves += Reduce(rotation, joined);
+        cost += kBatchCost + Reduce(rotation, joined);
       });
     }
-    if (moves <= budget)
+    if (cost <= budget)
       RunQueue(members, greaterCount);
     else
       RunBackwards(members, greaterCount);
@@ -244,7 +250,7 @@ void CountGreaterBefore(PrefixGroups& groups) {
 
 }  // namespace
 
-void ReplayTies(PrefixGroups& groups) {
+void ReplayTies(PrefixGroups& groups, ReplayStrategy strategy) {
   const std::size_t groupCount = groups.GroupCount();
   const std::size_t itemCount = groups.members.size();
   if (groupCount == itemCount) return;
@@ -257,7 +263,7 @@ void ReplayTies(PrefixGroups& groups) {
     const std::uint32_t size = groups.starts[g + 1] - begin;
     if (size < 2) continue;
     replay.Run(members.subspan(begin, size),
-               static_cast<std::uint32_t>(itemCount) - groups.starts[g + 1]);
+               static_cast<std::uint32_t>(itemCount) - groups.starts[g + 1], strategy);
   }
 }
 

@@ -7,10 +7,15 @@
 
 namespace quirkrank::detail {
 
+/// How a group's rotations are replayed: forwards through a queue, or
+/// backwards through a tree of counts, or whichever costs less for the group.
+/// Both give the same order; tests use the first two to check both.
+enum class ReplayStrategy { kCheapest, kQueue, kBackwards };
+
 /// Reorders the members of every group of `groups` into the order in which
-/// the full bubble passes leave them, so that `groups.order` becomes the
-/// sorted order. Takes O(n log n) time.
-void ReplayTies(PrefixGroups& groups);
+/// the full bubble passes leave them, so that the members become the sorted
+/// order. Takes O(n log n) time with the cheapest strategy.
+void ReplayTies(PrefixGroups& groups, ReplayStrategy strategy = ReplayStrategy::kCheapest);
 
 }  // namespace quirkrank::detail
 

@@ -1,0 +1,20 @@
+// Internal: the sort with its replay strategy chosen by the caller.
+
+#ifndef QUIRKRANK_SRC_SORT_SERIES_H_
+#define QUIRKRANK_SRC_SORT_SERIES_H_
+
+#include <locale>
+#include <span>
+#include <string>
+
+#include "tie_replay.h"
+
+namespace quirkrank::detail {
+
+/// SortSeries(items, collation), with every tie group replayed by `strategy`.
+[[nodiscard]] std::string SortSeries(std::span<const std::string> items,
+                                     const std::locale& collation, ReplayStrategy strategy);
+
+}  // namespace quirkrank::detail
+
+#endif  // QUIRKRANK_SRC_SORT_SERIES_H_
