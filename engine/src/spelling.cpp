@@ -40,9 +40,6 @@ bool InRange(std::string_view text, std::size_t pos, unsigned char lo, unsigned 
   return c >= lo && c <= hi;
 }
 
-// Letters beyond three in each digit's word; summed 16 bytes at a time below.
-constexpr std::array<std::uint8_t, 10> kExtraLetters = {1, 0, 0, 2, 1, 1, 0, 2, 2, 1};
-
 }  // namespace
 
 std::size_t CharacterLength(std::string_view text, std::size_t pos) noexcept {
@@ -173,7 +170,7 @@ std::size_t KeyLength(std::string_view item) {
   for (; i < size; ++i) {
     const auto d = static_cast<unsigned char>(bytes[i] - '0');
     if (d > 9) ThrowFirstNonDigit(item);
-    extra += kExtraLetters[d];
+    extra += kWordLength[d] - 3U;
   }
   return 1 + 3 * size + extra;
 }

@@ -1,7 +1,6 @@
 #include "tie_replay.h"
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <limits>
 #include <span>
