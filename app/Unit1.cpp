@@ -1,6 +1,10 @@
 #include "Unit1.h"
 
+#include <QAccessible>
+#include <QAccessibleInterface>
+#include <QAccessibleWidget>
 #include <QFont>
+#include <QObject>
 #include <QPushButton>
 #include <QString>
 #include <QtGlobal>
@@ -17,9 +21,22 @@ namespace {
 // The density at which the form was laid out.
 constexpr double kDesignedPixelsPerInch = 96;
 
+// Qt gives a top-level QWidget the accessible role of a client area, which
+// AT-SPI calls a filler, and screen readers announce a window only by the
+// frame role. The form is the program's window, so it takes Qt's window role,
+// which AT-SPI reads as a frame named by the caption. Qt owns what it returns.
+QAccessibleInterface* AccessibleForm([[maybe_unused]] const QString& className, QObject* object) {
+  auto* form = qobject_cast<TForm1*>(object);
+  if (form == nullptr || !form->isWindow()) return nullptr;
+  return new QAccessibleWidget(form, QAccessible::Window);
+}
+
 }  // namespace
 
 TForm1::TForm1(QWidget* parent) : QWidget(parent) {
+  // Before anything asks for the form's interface, which Qt then keeps; Qt
+  // holds each factory once, however many forms install it.
+  QAccessible::installFactory(&AccessibleForm);
   ui.setupUi(this);
 
   // Designer stores font sizes in whole points. The form was laid out with

@@ -48,6 +48,8 @@ class Unit1Test : public QObject {
   void captionsFit();
   void labelsNameTheirBoxes_data();
   void labelsNameTheirBoxes();
+  void accessibleRoles_data();
+  void accessibleRoles();
   void closingEndsProgram();
 
  private:
@@ -320,6 +322,38 @@ void Unit1Test::labelsNameTheirBoxes() {
   QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(boxWidget);
   QVERIFY(accessible != nullptr);
   QCOMPARE(accessible->text(QAccessible::Name), spokenName);
+}
+
+void Unit1Test::accessibleRoles_data() {
+  QTest::addColumn<QString>("name");
+  QTest::addColumn<QAccessible::Role>("role");
+  QTest::addColumn<QString>("spokenName");
+
+  // A screen reader announces a top-level window only as a window (a frame).
+  QTest::newRow("Form1") << u"Form1"_s << QAccessible::Window << u"quirkRank"_s;
+  QTest::newRow("Label1") << u"Label1"_s << QAccessible::StaticText << u"Type the serie"_s;
+  QTest::newRow("Edit1") << u"Edit1"_s << QAccessible::EditableText << u"Type the serie"_s;
+  QTest::newRow("Button1") << u"Button1"_s << QAccessible::Button
+                           << u"Press here to apply quirkRank"_s;
+  QTest::newRow("edit2") << u"edit2"_s << QAccessible::EditableText << u"Result quirk-ranked"_s;
+  QTest::newRow("Label2") << u"Label2"_s << QAccessible::StaticText << u"Result quirk-ranked"_s;
+}
+
+void Unit1Test::accessibleRoles() {
+  QFETCH(QString, name);
+  QFETCH(QAccessible::Role, role);
+  QFETCH(QString, spokenName);
+
+  QObject* object = name == form_->objectName() ? form_.get() : form_->findChild<QWidget*>(name);
+  QVERIFY(object != nullptr);
+  QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(object);
+  QVERIFY(accessible != nullptr);
+  QCOMPARE(accessible->role(), role);
+  QCOMPARE(accessible->text(QAccessible::Name), spokenName);
+  if (object == form_.get()) {
+    QCOMPARE(accessible->parent(), QAccessible::queryAccessibleInterface(qApp));
+    QCOMPARE(accessible->childCount(), 5);
+  }
 }
 
 void Unit1Test::closingEndsProgram() {
