@@ -20,6 +20,10 @@ using quirkrank::testing::CoarseCollate;
 using quirkrank::testing::Items;
 using quirkrank::testing::ReversedCollate;
 
+#if !defined(_WIN32)
+// Elsewhere than on Windows, the environment names the collation by the name
+// of an installed locale.
+
 constexpr const char* kEnglish = "en_US.UTF-8";
 
 // Sets environment variables for one test and puts the old values back.
@@ -132,6 +136,8 @@ TEST_F(EnglishCollationTest, MatchesTheBubblePasses) {
     }
   }
 }
+
+#endif  // !defined(_WIN32)
 
 struct CustomCollation {
   std::string name;
