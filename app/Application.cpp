@@ -10,7 +10,11 @@
 #include <QList>
 #include <QStringList>
 
+#include <quirkrank/frontend.h>
+
 #include <cstdio>
+#include <string>
+#include <string_view>
 
 using namespace Qt::StringLiterals;
 
@@ -29,22 +33,17 @@ QString WithoutMnemonic(const QString& caption) {
   return plain;
 }
 
+QString FromUtf8(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
 }  // namespace
 
 QString DefaultTitle(QStringView executablePath) {
-  QStringView name = executablePath;
-  if (const qsizetype slash = name.lastIndexOf(u'/'); slash >= 0) name = name.sliced(slash + 1);
-  if (const qsizetype stop = name.indexOf(u'.'); stop >= 0) name = name.first(stop);
-  if (name.isEmpty()) return {};
-  // The first character stays whole even when it lies outside the BMP.
-  const qsizetype first = name.size() > 1 && name[0].isHighSurrogate() ? 2 : 1;
-  return name.first(first).toString() + name.sliced(first).toString().toLower();
-}
-
-QString ReportText(QStringView message) {
-  QString text = message.toString();
-  if (!message.isEmpty() && message.back() > u'.') text += u'.';
-  return text;
+  const std::string title = frontend::DefaultTitle(
+      executablePath.toString().toStdString(), frontend::kNativePathStyle,
+      [](std::string_view text) { return FromUtf8(text).toLower().toStdString(); });
+  return FromUtf8(title);
 }
 
 FailureReport::FailureReport(const QString& text, QWidget* parent)
@@ -90,15 +89,7 @@ QString Application::Title() { return DefaultTitle(applicationFilePath()); }
 void Application::HandleException(const std::exception_ptr& failure) noexcept {
   if (!failure) return;
   try {
-    QString message;
-    try {
-      std::rethrow_exception(failure);
-    } catch (const std::exception& error) {
-      message = QString::fromUtf8(error.what());
-    } catch (...) {
-      message = u"An unknown failure ended the action"_s;
-    }
-    FailureReport report(ReportText(message), activeWindow());
+    FailureReport report(FromUtf8(frontend::FailureReportText(failure)), activeWindow());
     report.exec();
   } catch (...) {
     std::fputs("quirkrank: a failure could not be reported\n", stderr);

@@ -24,21 +24,12 @@ class QWidget;
 
 namespace quirkrank {
 
-/// The title an application gets when it sets none, derived from the path of
-/// its executable.
+/// The title an application gets when it sets none: frontend::DefaultTitle()
+/// of the path of its executable, lower-cased by Qt's case rules.
 ///
-/// Takes the path; returns its file name without the folder, cut before its
-/// first full stop, with everything after the first character lower-cased:
-/// "/opt/bin/QuirkRank.bin" gives "Quirkrank". Never throws but std::bad_alloc.
+/// Takes the path; "/opt/bin/QuirkRank.bin" gives "Quirkrank". Never throws
+/// but std::bad_alloc.
 [[nodiscard]] QString DefaultTitle(QStringView executablePath);
-
-/// The text of a failure report for a failure's message.
-///
-/// Takes the message; returns it with a full stop appended when its last
-/// character orders after the full stop (code 46), so that "'x' is not a valid
-/// integer value" gives "'x' is not a valid integer value." and "Stop!" stays
-/// as it is. Never throws but std::bad_alloc.
-[[nodiscard]] QString ReportText(QStringView message);
 
 /// The modal box that reports a failure: the critical icon, the text, one OK
 /// button that Enter and Escape press, and the application's title as its
@@ -75,10 +66,9 @@ class Application : public QApplication {
   [[nodiscard]] static QString Title();
 
   /// Reports `failure` in a modal FailureReport over the active window and
-  /// returns once the user has closed it. The text is ReportText() of the
-  /// failure's what(), or a fixed message for a failure that is no
-  /// std::exception. Never throws: should the report itself fail, a line goes
-  /// to standard error instead.
+  /// returns once the user has closed it. The text is
+  /// frontend::FailureReportText() of the failure. Never throws: should the report itself fail, a
+  /// line goes to standard error instead.
   static void HandleException(const std::exception_ptr& failure) noexcept;
 };
 

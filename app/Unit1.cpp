@@ -4,15 +4,16 @@
 #include <QAccessibleInterface>
 #include <QAccessibleWidget>
 #include <QFont>
+#include <QLineEdit>
 #include <QObject>
 #include <QPushButton>
 #include <QString>
 #include <QtGlobal>
 
-#include <quirkrank/engine.h>
+#include <quirkrank/frontend.h>
 
 #include <string>
-#include <vector>
+#include <string_view>
 
 #include "Application.h"
 
@@ -30,6 +31,24 @@ QAccessibleInterface* AccessibleForm([[maybe_unused]] const QString& className, 
   if (form == nullptr || !form->isWindow()) return nullptr;
   return new QAccessibleWidget(form, QAccessible::Window);
 }
+
+// The series box and the result box, as the click's steps read and set them.
+class Boxes final : public quirkrank::frontend::SeriesBoxes {
+ public:
+  Boxes(QLineEdit& series, QLineEdit& result) : series_(series), result_(result) {}
+
+  [[nodiscard]] std::string SeriesText() const override { return series_.text().toStdString(); }
+  void SetSeriesText(std::string_view text) override { series_.setText(FromUtf8(text)); }
+  void SetResultText(std::string_view text) override { result_.setText(FromUtf8(text)); }
+
+ private:
+  static QString FromUtf8(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+  }
+
+  QLineEdit& series_;
+  QLineEdit& result_;
+};
 
 }  // namespace
 
@@ -50,11 +69,6 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
 }
 
 void TForm1::Button1Click([[maybe_unused]] QObject* Sender) {
-  ui.edit2->setText(QString());
-  ui.Edit1->setText(
-      QString::fromStdString(quirkrank::NormalizeSeries(ui.Edit1->text().toStdString())));
-  // The working item list belongs to this click and goes with it on every
-  // path, a conversion failure included.
-  const std::vector<std::string> items = quirkrank::SplitSeries(ui.Edit1->text().toStdString());
-  ui.edit2->setText(QString::fromStdString(quirkrank::SortSeries(items)));
+  Boxes boxes(*ui.Edit1, *ui.edit2);
+  quirkrank::frontend::ApplyQuirkRank(boxes);
 }

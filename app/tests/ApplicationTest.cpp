@@ -1,4 +1,4 @@
-// Tests of the application layer: the default title, the report's text, the
+// Tests of the application layer: the default title by Qt's case rules, the
 // guard around event handlers and the report it shows. The report's caption is
 // the test executable's title, Applicationtest.
 
@@ -8,8 +8,8 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
-#include <QSize>
 #include <QObject>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QTest>
@@ -35,8 +35,6 @@ class ApplicationTest : public QObject {
  private Q_SLOTS:
   void defaultTitle_data();
   void defaultTitle();
-  void reportText_data();
-  void reportText();
   void guard_data();
   void guard();
   void designedFaceFallsBackToANarrowFace();
@@ -44,16 +42,14 @@ class ApplicationTest : public QObject {
   void iconAndDesktopEntry();
 };
 
+// The cut of the path and the full stop are the front ends' shared rule; what
+// Qt adds is its case rules.
 void ApplicationTest::defaultTitle_data() {
   QTest::addColumn<QString>("path");
   QTest::addColumn<QString>("title");
 
-  QTest::newRow("lower-case name") << u"/usr/bin/quirkrank"_s << u"quirkrank"_s;
-  QTest::newRow("capitals after the first") << u"/opt/QuirkRank"_s << u"Quirkrank"_s;
-  QTest::newRow("from the first full stop on") << u"/opt/QUIRK.Rank.bin"_s << u"Quirk"_s;
-  QTest::newRow("full stop in a folder") << u"/home/a.b/QuirkRank"_s << u"Quirkrank"_s;
-  QTest::newRow("no folder") << u"qUIRK"_s << u"quirk"_s;
-  QTest::newRow("name that starts with a full stop") << u"/opt/.quirk"_s << QString();
+  QTest::newRow("capitals after the first") << u"/opt/QuirkRank.bin"_s << u"Quirkrank"_s;
+  QTest::newRow("outside ASCII after the first") << u"/opt/QUIRK\u00c9"_s << u"Quirk\u00e9"_s;
   QTest::newRow("outside ASCII") << u"/opt/\u00c9COLE"_s << u"\u00c9cole"_s;
   QTest::newRow("first character outside the BMP") << u"/opt/\U0001D400BC"_s << u"\U0001D400bc"_s;
   QTest::newRow("empty path") << QString() << QString();
@@ -63,26 +59,6 @@ void ApplicationTest::defaultTitle() {
   QFETCH(QString, path);
   QFETCH(QString, title);
   QCOMPARE(quirkrank::DefaultTitle(path), title);
-}
-
-void ApplicationTest::reportText_data() {
-  QTest::addColumn<QString>("message");
-  QTest::addColumn<QString>("text");
-
-  QTest::newRow("conversion failure")
-      << u"'x' is not a valid integer value"_s << u"'x' is not a valid integer value."_s;
-  QTest::newRow("ends in a full stop") << u"Disk full."_s << u"Disk full."_s;
-  QTest::newRow("ends in '!', before the full stop") << u"Stop!"_s << u"Stop!"_s;
-  QTest::newRow("ends in '-', just before the full stop") << u"a -"_s << u"a -"_s;
-  QTest::newRow("ends in '/', just after the full stop") << u"a /"_s << u"a /."_s;
-  QTest::newRow("ends outside ASCII") << u"caf\u00e9"_s << u"caf\u00e9."_s;
-  QTest::newRow("empty") << QString() << QString();
-}
-
-void ApplicationTest::reportText() {
-  QFETCH(QString, message);
-  QFETCH(QString, text);
-  QCOMPARE(quirkrank::ReportText(message), text);
 }
 
 void ApplicationTest::guard_data() {
