@@ -5,7 +5,8 @@
 include_guard(GLOBAL)
 
 if(NOT CMAKE_CROSSCOMPILING)
-  find_package(GTest REQUIRED)
+  # GLOBAL: the guard above includes this once, for every folder of tests.
+  find_package(GTest REQUIRED GLOBAL)
   return()
 endif()
 
