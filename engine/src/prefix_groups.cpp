@@ -121,8 +121,8 @@ class ByteOrderGrouper {
     } else if (spareMembers > 0) {
       for (std::size_t g = 0; g < groupsIn_.size(); ++g) {
         if (groupsIn_[g] != Where::kSpare) continue;
-        std::copy(spare_.begin() + groups_.starts[g], spare_.begin() + groups_.starts[g + 1],
-                  groups_.members.begin() + groups_.starts[g]);
+        std::copy(spare_.data() + groups_.starts[g], spare_.data() + groups_.starts[g + 1],
+                  groups_.members.data() + groups_.starts[g]);
       }
     }
     groups_.greaterBeforeCounted = true;
@@ -253,8 +253,8 @@ PrefixGroups Regroup(const PrefixGroups& groups, const std::vector<std::uint32_t
     const auto begin = merged.members.end() - merged.members.begin();
     for (std::uint32_t k = runStarts[run]; k < runStarts[run + 1]; ++k) {
       const std::uint32_t g = sequence[k];
-      merged.members.insert(merged.members.end(), groups.members.begin() + groups.starts[g],
-                            groups.members.begin() + groups.starts[g + 1]);
+      merged.members.insert(merged.members.end(), groups.members.data() + groups.starts[g],
+                            groups.members.data() + groups.starts[g + 1]);
     }
     if (runStarts[run + 1] - runStarts[run] > 1)
       std::sort(merged.members.begin() + begin, merged.members.end(),

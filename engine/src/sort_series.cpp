@@ -69,9 +69,13 @@ std::string SortSeries(std::span<const std::string> items, const std::locale& co
   std::size_t resultLength = 0;
   for (std::size_t i = 0; i < items.size(); ++i) {
     const std::string& item = items[i];
-    CompareLength = std::min(CompareLength, KeyLength(item));
+    CompareLength =
+        static_cast<std::size_t>(std::min<std::uint64_t>(CompareLength, KeyLength(item)));
     places[i] = static_cast<std::uint32_t>(std::min(item.size(), kCompactLimit));
     firstDigits[i] = item.empty() ? '0' : item.front();
+    // Where size_t has 32 bits, the items with their spaces may count more.
+    if (item.size() >= std::numeric_limits<std::size_t>::max() - resultLength)
+      throw std::length_error("quirkrank: the result is longer than a string can be");
     resultLength += item.size() + 1;
   }
 

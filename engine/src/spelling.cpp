@@ -72,7 +72,9 @@ void ThrowFirstNonDigit(std::string_view item) {
 
 namespace {
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// GCC cannot align the stack for 32-byte vectors on 64-bit Windows, where a
+// spilled one would fault; there the SSE2 path below serves alone.
+#if defined(__x86_64__) && (defined(__clang__) || (defined(__GNUC__) && !defined(_WIN32)))
 #define QUIRKRANK_HAVE_AVX2_PATH 1
 // Long items are the ones that cost, so machines that have AVX2 check and
 // count them 32 digits at a time, the extra letters looked up with one
@@ -81,7 +83,7 @@ namespace {
 // `done` tells how far the digits were counted into `extra`.
 __attribute__((target("avx2"))) bool CountExtraLettersAvx2(const unsigned char* bytes,
                                                            std::size_t size, std::size_t& done,
-                                                           std::size_t& extra) {
+                                                           std::uint64_t& extra) {
   const __m256i zeroChar = _mm256_set1_epi8('0');
   const __m256i nine = _mm256_set1_epi8(9);
   const __m256i zero = _mm256_setzero_si256();
@@ -114,7 +116,7 @@ __attribute__((target("avx2"))) bool CountExtraLettersAvx2(const unsigned char* 
 // The same with SSE2, which every x86-64 has, 16 digits at a time; without a
 // shuffle, the extra letters are counted by comparisons.
 bool CountExtraLettersSse2(const unsigned char* bytes, std::size_t size, std::size_t& done,
-                           std::size_t& extra) {
+                           std::uint64_t& extra) {
   const __m128i zeroChar = _mm_set1_epi8('0');
   const __m128i nine = _mm_set1_epi8(9);
   const __m128i zero = _mm_setzero_si128();
@@ -140,8 +142,8 @@ bool CountExtraLettersSse2(const unsigned char* bytes, std::size_t size, std::si
     if (_mm_movemask_epi8(digits) != 0xFFFF) return false;
     const auto sumLanes = [&](__m128i counts) {
       const __m128i sums = _mm_sad_epu8(counts, zero);
-      return static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
-             static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+      return static_cast<std::uint64_t>(_mm_cvtsi128_si32(sums)) +
+             static_cast<std::uint64_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
     };
     extra += sumLanes(oneExtra) + 2 * sumLanes(twoExtra);
     done = i;
@@ -152,10 +154,10 @@ bool CountExtraLettersSse2(const unsigned char* bytes, std::size_t size, std::si
 
 }  // namespace
 
-std::size_t KeyLength(std::string_view item) {
+std::uint64_t KeyLength(std::string_view item) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(item.data());
   const std::size_t size = item.size();
-  std::size_t extra = 0;
+  std::uint64_t extra = 0;
   std::size_t i = 0;
   // Most items are short; they go straight to the loop below.
   if (size >= 16) {
@@ -172,7 +174,7 @@ std::size_t KeyLength(std::string_view item) {
     if (d > 9) ThrowFirstNonDigit(item);
     extra += kWordLength[d] - 3U;
   }
-  return 1 + 3 * size + extra;
+  return 1 + 3 * std::uint64_t{size} + extra;
 }
 
 void AppendKeyPrefix(std::string_view item, std::size_t length, std::string& out) {

@@ -23,9 +23,10 @@ inline constexpr std::array<std::uint8_t, 10> kWordLength = {4, 3, 3, 5, 4, 4, 3
 [[noreturn]] void ThrowFirstNonDigit(std::string_view item);
 
 /// Returns the length of `item`'s key: one space plus the lengths of the words
-/// of its digits. Throws EConvertError when `item` holds anything but ASCII
-/// digits, naming the first such character.
-[[nodiscard]] std::size_t KeyLength(std::string_view item);
+/// of its digits, counted in 64 bits, as a key is up to five times as long as
+/// its item and may be longer than a size_t counts. Throws EConvertError when
+/// `item` holds anything but ASCII digits, naming the first such character.
+[[nodiscard]] std::uint64_t KeyLength(std::string_view item);
 
 /// Appends the first `length` characters of `item`'s key to `out`. `item` holds
 /// only digits and its key is at least `length` characters long.

@@ -4,6 +4,7 @@
 #include <bit>
 #include <limits>
 #include <span>
+#include <stdexcept>
 
 #include "buffer.h"
 #include "greater_counter.h"
@@ -37,6 +38,9 @@ namespace {
 class CountTree {
  public:
   void Reset(std::size_t size, std::uint32_t initialCount) {
+    // The tree has room for twice the size rounded down to a power of two.
+    if (size > std::numeric_limits<std::size_t>::max() / 4)
+      throw std::length_error("quirkrank: too many counts for a tree");
     size_ = size;
     // Nodes past the end read as counts too large to descend into, so that
     // Find() needs no bounds check.
