@@ -4,7 +4,8 @@
 # en_US.UTF-8 locale that the collation tests compare against.
 set -eu
 
-# The window needs Qt 6 Widgets with its platform plugins, Qt's SVG plugin for
+# The window needs Qt 6 Widgets with its platform plugins, libxcb to ask the X
+# server whether it answers before Qt would abort, Qt's SVG plugin for
 # its icon, and the narrow face its captions fit in; its real-window tests,
 # screenshots and benchmarks run in Xvfb, driven by xdotool, read back through
 # xclip and xprop; ImageMagick crops the screenshots. The desktop files are
@@ -13,7 +14,7 @@ set -eu
 packages="
   build-essential cmake ninja-build clang libclang-rt-dev
   libgtest-dev libbenchmark-dev locales
-  qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev libqt6svg6 fonts-liberation
+  qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev libxcb1-dev libqt6svg6 fonts-liberation
   xvfb xdotool xclip x11-utils imagemagick
   desktop-file-utils appstream dpkg-dev file
 "
