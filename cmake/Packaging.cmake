@@ -22,5 +22,8 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
 # in the narrow face that fonts-liberation brings.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6svg6, fonts-liberation")
+# Without Qt's Wayland plugin the window still opens on a Wayland desktop, but
+# through the compositor's X server, XWayland, which blurs it on scaled screens.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")
 
 include(CPack)

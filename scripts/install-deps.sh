@@ -8,14 +8,17 @@ set -eu
 # server whether it answers before Qt would abort, Qt's SVG plugin for
 # its icon, and the narrow face its captions fit in; its real-window tests,
 # screenshots and benchmarks run in Xvfb, driven by xdotool, read back through
-# xclip and xprop; ImageMagick crops the screenshots. The desktop files are
-# checked with the desktops' own validators, and the Debian package needs
-# dpkg-shlibdeps (dpkg-dev), which needs file.
+# xclip and xprop; ImageMagick crops the screenshots. The screen-reader tests
+# read the window through AT-SPI from Debian's Python, on a D-Bus session of
+# their own, in Xvfb and in a headless Weston with Qt's Wayland plugin. The
+# desktop files are checked with the desktops' own validators, and the Debian
+# package needs dpkg-shlibdeps (dpkg-dev), which needs file.
 packages="
   build-essential cmake ninja-build clang libclang-rt-dev
   libgtest-dev libbenchmark-dev locales
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev libxcb1-dev libqt6svg6 fonts-liberation
   xvfb xdotool xclip x11-utils imagemagick
+  dbus-daemon at-spi2-core python3 python3-pyatspi weston qt6-wayland
   desktop-file-utils appstream dpkg-dev file
 "
 

@@ -85,6 +85,7 @@ case "$mode" in
     for needed in libc6 libqt6widgets6 libqt6svg6 fonts-liberation; do
       printf '%s\n' "$depends" | grep -qx "$needed" || fail "Depends lacks $needed: $(field Depends)"
     done
+    [ "$(field Recommends)" = qt6-wayland ] || fail "Recommends is '$(field Recommends)'"
 
     foreign="$(dpkg-deb -c "$deb" | awk '$2 != "root/root"')"
     [ -z "$foreign" ] || fail "not owned by root: $foreign"

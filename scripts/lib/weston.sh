@@ -1,0 +1,81 @@
+# Shell functions for running quirkrank on a private headless Wayland
+# compositor, Weston. Source this file; it runs nothing by itself.
+#
+#   weston_start            starts Weston on a socket of its own, in a private
+#                           XDG_RUNTIME_DIR, and exports both for Wayland
+#                           clients; it logs every Wayland request of every
+#                           client
+#   weston_stop             ends that compositor
+#   weston_wait_app_id NAME waits for a client's top-level window titled
+#                           exactly NAME and prints the app id that the
+#                           client gave it, the name by which Wayland
+#                           desktops find its desktop entry
+#
+# Weston's headless back end has no seat: a client there gets no keyboard,
+# no pointer and no focus.
+
+weston_start() {
+  weston_dir="$(mktemp -d)"
+  mkdir -m 700 "$weston_dir/runtime"
+  XDG_RUNTIME_DIR="$weston_dir/runtime"
+  WAYLAND_DISPLAY=quirkrank-test
+  export XDG_RUNTIME_DIR WAYLAND_DISPLAY
+  # The proto scope writes each request as Weston reads it, which is the one
+  # place where a window's app id can be seen from outside its client.
+  weston --backend=headless-backend.so --socket="$WAYLAND_DISPLAY" --no-config \
+    --idle-time=0 --logger-scopes=log,proto --log="$weston_dir/log" \
+    >"$weston_dir/output" 2>&1 &
+  weston_pid=$!
+  weston_tries=0
+  # Clients may connect once the socket is there; Weston serves them when ready.
+  while ! [ -S "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY" ]; do
+    weston_tries=$((weston_tries + 1))
+    if ! kill -0 "$weston_pid" 2>/dev/null || [ "$weston_tries" -gt 600 ]; then
+      echo "Weston did not start:" >&2
+      cat "$weston_dir/output" "$weston_dir/log" >&2 2>/dev/null
+      return 1
+    fi
+    sleep 0.05
+  done
+}
+
+weston_stop() {
+  if [ -n "${weston_pid:-}" ]; then
+    kill "$weston_pid" 2>/dev/null || true
+    wait "$weston_pid" 2>/dev/null || true
+    weston_pid=""
+  fi
+  if [ -n "${weston_dir:-}" ]; then rm -rf "$weston_dir"; fi
+}
+
+# A request reads like
+#   [time][proto] client 0x55d0c0a0 rq xdg_toplevel@14.set_title("quirkRank")
+# and the app id is the set_app_id request of the same client on the same
+# top-level object.
+weston_app_id() {
+  awk -v title="$1" '
+    / rq xdg_toplevel@[0-9]+\.set_(title|app_id)\("/ {
+      client = $0; sub(/.* client /, "", client); sub(/ .*/, "", client)
+      object = $0; sub(/.* rq /, "", object); sub(/\..*/, "", object)
+      value = $0; sub(/^[^(]*\("/, "", value); sub(/"\)$/, "", value)
+      key = client " " object
+      if ($0 ~ /set_title/) titles[key] = value; else ids[key] = value
+    }
+    END { for (key in titles) if (titles[key] == title && key in ids) { print ids[key]; exit } }
+  ' "$weston_dir/log" 2>/dev/null
+}
+
+weston_wait_app_id() {
+  weston_tries=0
+  while [ "$weston_tries" -lt 600 ]; do
+    weston_found="$(weston_app_id "$1")"
+    if [ -n "$weston_found" ]; then
+      echo "$weston_found"
+      return 0
+    fi
+    weston_tries=$((weston_tries + 1))
+    sleep 0.1
+  done
+  echo "no Wayland window titled '$1' with an app id appeared" >&2
+  return 1
+}
