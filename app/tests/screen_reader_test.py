@@ -128,6 +128,10 @@ def reports_of(application):
 
 def main():
     pid = int(sys.argv[1])
+    # AT-SPI gives up on a call after 0.8 s, and a loaded machine may take
+    # longer to answer, or to start the program; a false failure is worse
+    # than a slow one.
+    pyatspi.Atspi.set_timeout(TIMEOUT_SECONDS * 1000, TIMEOUT_SECONDS * 1000)
     x11_window = sys.argv[2] if len(sys.argv) > 2 else None
 
     application = find_application(pid)

@@ -59,8 +59,13 @@ trap cleanup EXIT
 trap 'exit 130' INT TERM
 
 # Nothing of the caller's session may take part: its session bus, its
-# accessibility bus, or a display of the other system.
+# accessibility bus, or a display of the other system. The accessibility bus
+# puts its socket in XDG_RUNTIME_DIR, or else in the home folder, where
+# parallel runs would meet.
 unset AT_SPI_BUS_ADDRESS DISPLAY WAYLAND_DISPLAY
+mkdir -m 700 "$bus_dir/runtime"
+XDG_RUNTIME_DIR="$bus_dir/runtime"
+export XDG_RUNTIME_DIR
 dbus-daemon --session --nofork --nopidfile --print-address=3 \
   3>"$bus_dir/address" 2>"$bus_dir/log" &
 bus=$!
