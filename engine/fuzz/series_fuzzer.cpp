@@ -1,10 +1,12 @@
 // Feeds arbitrary bytes through normalize, split and sort, and checks the
 // fast order against the literal bubble passes wherever those are cheap.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -21,13 +23,15 @@ void Check(bool condition, const char* what) {
   }
 }
 
-// The outcome of a sort: its result text, or the message it failed with.
-std::string Outcome(std::string (*sort)(std::span<const std::string>, const std::locale&),
-                    std::span<const std::string> items, const std::locale& collation) {
+// The outcome of a sort: its result text, or the message it failed with and
+// the place of the item that holds the character.
+template <typename Item>
+std::string Outcome(std::string (*sort)(std::span<const Item>, const std::locale&),
+                    std::span<const Item> items, const std::locale& collation) {
   try {
     return "ok:" + sort(items, collation);
   } catch (const quirkrank::EConvertError& error) {
-    return std::string("error:") + error.what();
+    return std::string("error:") + error.what() + " in item " + std::to_string(error.item());
   }
 }
 
@@ -41,9 +45,16 @@ void CheckSeries(std::string_view text, const std::locale& collation) {
   for (const auto& item : items) itemBytes += item.size();
   Check(itemBytes <= normalized.size(), "items come from the text");
 
-  const std::string fast = Outcome(quirkrank::SortSeries, items, collation);
+  const quirkrank::SeriesItems views(normalized);
+  Check(std::equal(views.items().begin(), views.items().end(), items.begin(), items.end()),
+        "the views are the items");
+
+  const std::span<const std::string> strings = items;
+  const std::string fast = Outcome(quirkrank::SortSeries, strings, collation);
+  Check(fast == Outcome(quirkrank::SortSeries, views.items(), collation),
+        "views order as strings do");
   if (items.size() <= 200 && itemBytes <= 4000) {
-    Check(fast == Outcome(quirkrank::SortSeriesByPasses, items, collation),
+    Check(fast == Outcome(quirkrank::SortSeriesByPasses, strings, collation),
           "the fast order is the order of the passes");
   } else if (fast.starts_with("ok:")) {
     Check(fast.size() == 3 + itemBytes + items.size(), "every item is in the result once");

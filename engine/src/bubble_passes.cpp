@@ -19,7 +19,7 @@ std::string SortSeriesByPasses(std::span<const std::string> items, const std::lo
     TSortSlot& slot = table[i];
     slot.ItemText = items[i];
     for (const char c : slot.ItemText) {
-      if (c < '0' || c > '9') detail::ThrowFirstNonDigit(slot.ItemText);
+      if (c < '0' || c > '9') detail::ThrowFirstNonDigit(slot.ItemText, i);
       slot.Key += DigitWords[static_cast<std::size_t>(c - '0')];
     }
     CompareLength = std::min(CompareLength, slot.Key.size());

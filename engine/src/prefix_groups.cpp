@@ -84,9 +84,10 @@ struct Range {
 // greater groups before it in the series: such an item parts from it at
 // exactly one split, where it falls in a greater bucket, and the range being
 // split is in series order.
+template <typename Item>
 class ByteOrderGrouper {
  public:
-  ByteOrderGrouper(std::span<const std::string> items, std::span<const char> firstDigits,
+  ByteOrderGrouper(std::span<const Item> items, std::span<const char> firstDigits,
                    std::size_t compareLength)
       : items_(items), firstDigits_(firstDigits), compareLength_(compareLength) {}
 
@@ -211,7 +212,7 @@ class ByteOrderGrouper {
     }
   }
 
-  std::span<const std::string> items_;
+  std::span<const Item> items_;
   std::span<const char> firstDigits_;
   std::size_t compareLength_;
   PrefixGroups groups_;
@@ -232,7 +233,7 @@ void Prefetch(const void* address) noexcept {
 #endif
 }
 
-std::string KeyPrefix(const std::string& item, std::size_t compareLength) {
+std::string KeyPrefix(std::string_view item, std::size_t compareLength) {
   std::string prefix;
   prefix.reserve(compareLength);
   AppendKeyPrefix(item, compareLength, prefix);
@@ -270,11 +271,12 @@ PrefixGroups Regroup(const PrefixGroups& groups, const std::vector<std::uint32_t
 // every locale that spells these letters in alphabetical order agrees with it,
 // and that takes one comparison per group. Only a collation that disagrees
 // costs a transform of every group's prefix and a sort of those.
-PrefixGroups ApplyCollation(PrefixGroups groups, std::span<const std::string> items,
+template <typename Item>
+PrefixGroups ApplyCollation(PrefixGroups groups, std::span<const Item> items,
                             std::size_t compareLength, const std::locale& collation) {
   const auto& collate = std::use_facet<std::collate<char>>(collation);
   const std::size_t groupCount = groups.GroupCount();
-  const auto& representative = [&](std::size_t g) -> const std::string& {
+  const auto& representative = [&](std::size_t g) -> const Item& {
     return items[groups.members[groups.starts[g]].item];
   };
   const auto compare = [&](const std::string& a, const std::string& b) {
@@ -321,11 +323,19 @@ PrefixGroups ApplyCollation(PrefixGroups groups, std::span<const std::string> it
 
 }  // namespace
 
-PrefixGroups GroupByPrefix(std::span<const std::string> items, std::span<const char> firstDigits,
+template <typename Item>
+PrefixGroups GroupByPrefix(std::span<const Item> items, std::span<const char> firstDigits,
                            std::size_t compareLength, const std::locale& collation) {
-  PrefixGroups groups = ByteOrderGrouper(items, firstDigits, compareLength).Run();
+  PrefixGroups groups = ByteOrderGrouper<Item>(items, firstDigits, compareLength).Run();
   if (CollatesByBytes(collation) || groups.GroupCount() == 1) return groups;
   return ApplyCollation(std::move(groups), items, compareLength, collation);
 }
+
+template PrefixGroups GroupByPrefix(std::span<const std::string> items,
+                                    std::span<const char> firstDigits, std::size_t compareLength,
+                                    const std::locale& collation);
+template PrefixGroups GroupByPrefix(std::span<const std::string_view> items,
+                                    std::span<const char> firstDigits, std::size_t compareLength,
+                                    const std::locale& collation);
 
 }  // namespace quirkrank::detail

@@ -8,6 +8,7 @@
 #include <locale>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "buffer.h"
@@ -37,8 +38,11 @@ struct PrefixGroups {
 /// `collation` orders and equates them. The items hold only digits and every
 /// key is at least `compareLength` characters long; there are fewer than
 /// 2^32 of them and at least one. `firstDigits` holds each item's first
-/// character, or anything for an empty item.
-[[nodiscard]] PrefixGroups GroupByPrefix(std::span<const std::string> items,
+/// character, or anything for an empty item. `Item` is std::string or
+/// std::string_view: strings keep their short texts inside themselves, where
+/// one cache line holds both, so they are read as they are, not as views.
+template <typename Item>
+[[nodiscard]] PrefixGroups GroupByPrefix(std::span<const Item> items,
                                          std::span<const char> firstDigits,
                                          std::size_t compareLength, const std::locale& collation);
 

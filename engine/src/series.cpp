@@ -2,6 +2,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "quirkrank/engine.h"
 
@@ -46,23 +47,48 @@ std::size_t SkipBlanks(std::string_view text, std::size_t pos) noexcept {
   return pos;
 }
 
-// Reads the quoted item whose opening quote stands at `pos`. Returns the
-// position after its closing quote, or text.size() when it has none.
-std::size_t ReadQuotedItem(std::string_view text, std::size_t pos, std::string& item) {
+// Reads the quoted item whose opening quote stands at `pos`, handing its
+// unquoted text to `append` piece by piece. Returns the position after its
+// closing quote, or text.size() when it has none.
+template <typename Append>
+std::size_t ReadQuotedItem(std::string_view text, std::size_t pos, Append append) {
   ++pos;
   while (pos < text.size()) {
     const std::size_t quote = text.find(kQuote, pos);
     if (quote == std::string_view::npos) break;
-    item.append(text.substr(pos, quote - pos));
+    append(text.substr(pos, quote - pos));
     if (quote + 1 < text.size() && text[quote + 1] == kQuote) {
-      item += kQuote;
+      append(text.substr(quote, 1));
       pos = quote + 2;
     } else {
       return quote + 1;
     }
   }
-  if (pos < text.size()) item.append(text.substr(pos));
+  if (pos < text.size()) append(text.substr(pos));
   return text.size();
+}
+
+// The comma-text split, written once for both forms of its result. Hands
+// every unquoted item to `sink.Plain(item)`, a view into `text`, and every
+// quoted one to `sink.BeginQuoted(quotePosition)` followed by
+// `sink.AppendQuoted(piece)` for the pieces of its unquoted text.
+template <typename Sink>
+void CutSeries(std::string_view text, Sink& sink) {
+  text = text.substr(0, std::min(text.find('\0'), text.size()));
+  std::size_t pos = SkipBlanks(text, 0);
+  while (pos < text.size()) {
+    if (text[pos] == kQuote) {
+      sink.BeginQuoted(pos);
+      pos =
+          ReadQuotedItem(text, pos, [&sink](std::string_view piece) { sink.AppendQuoted(piece); });
+    } else {
+      const std::size_t end = FindItemEnd(text, pos);
+      sink.Plain(text.substr(pos, end - pos));
+      pos = end;
+    }
+    pos = SkipBlanks(text, pos);
+    if (pos < text.size() && text[pos] == ',') pos = SkipBlanks(text, pos + 1);
+  }
 }
 
 }  // namespace
@@ -74,22 +100,44 @@ std::string NormalizeSeries(std::string_view text) {
 }
 
 std::vector<std::string> SplitSeries(std::string_view text) {
-  text = text.substr(0, std::min(text.find('\0'), text.size()));
-  std::vector<std::string> items;
-  std::size_t pos = SkipBlanks(text, 0);
-  while (pos < text.size()) {
-    std::string& item = items.emplace_back();
-    if (text[pos] == kQuote) {
-      pos = ReadQuotedItem(text, pos, item);
-    } else {
-      const std::size_t end = FindItemEnd(text, pos);
-      item.assign(text.substr(pos, end - pos));
-      pos = end;
+  struct StringSink {
+    std::vector<std::string> items;
+    void Plain(std::string_view item) { items.emplace_back(item); }
+    void BeginQuoted(std::size_t /*quotePosition*/) { items.emplace_back(); }
+    void AppendQuoted(std::string_view piece) { items.back().append(piece); }
+  } sink;
+  CutSeries(text, sink);
+  return std::move(sink.items);
+}
+
+SeriesItems::SeriesItems(std::string_view text) : text_(text) {
+  // The buffer grows while quoted items are read, so their views are made
+  // once it is complete.
+  struct ViewSink {
+    SeriesItems& series;
+    void Plain(std::string_view item) { series.items_.push_back(item); }
+    void BeginQuoted(std::size_t quotePosition) {
+      series.quoted_.push_back({series.items_.size(), quotePosition, series.unquoted_.size()});
+      series.items_.emplace_back();
     }
-    pos = SkipBlanks(text, pos);
-    if (pos < text.size() && text[pos] == ',') pos = SkipBlanks(text, pos + 1);
+    void AppendQuoted(std::string_view piece) {
+      series.unquoted_.insert(series.unquoted_.end(), piece.begin(), piece.end());
+    }
+  } sink{*this};
+  CutSeries(text, sink);
+  for (std::size_t q = 0; q < quoted_.size(); ++q) {
+    const std::size_t end = q + 1 < quoted_.size() ? quoted_[q + 1].bufferOffset : unquoted_.size();
+    items_[quoted_[q].index] =
+        std::string_view(unquoted_.data() + quoted_[q].bufferOffset, end - quoted_[q].bufferOffset);
   }
-  return items;
+}
+
+std::size_t SeriesItems::SourceOffset(std::size_t index) const noexcept {
+  const auto quoted = std::lower_bound(
+      quoted_.begin(), quoted_.end(), index,
+      [](const QuotedItem& item, std::size_t wanted) { return item.index < wanted; });
+  if (quoted != quoted_.end() && quoted->index == index) return quoted->sourceOffset;
+  return static_cast<std::size_t>(items_[index].data() - text_.data());
 }
 
 }  // namespace quirkrank

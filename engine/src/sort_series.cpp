@@ -3,6 +3,7 @@
 #include <cstring>
 #include <limits>
 #include <stdexcept>
+#include <string_view>
 
 #include "buffer.h"
 #include "prefix_groups.h"
@@ -45,14 +46,27 @@ std::string SortSeries(std::span<const std::string> items) {
   return SortSeries(items, UserCollation());
 }
 
+std::string SortSeries(std::span<const std::string_view> items) {
+  return SortSeries(items, UserCollation());
+}
+
 std::string SortSeries(std::span<const std::string> items, const std::locale& collation) {
   return detail::SortSeries(items, collation, detail::ReplayStrategy::kCheapest);
 }
 
-namespace detail {
+std::string SortSeries(std::span<const std::string_view> items, const std::locale& collation) {
+  return detail::SortSeries(items, collation, detail::ReplayStrategy::kCheapest);
+}
 
-std::string SortSeries(std::span<const std::string> items, const std::locale& collation,
-                       ReplayStrategy strategy) {
+namespace detail {
+namespace {
+
+// The sort of items held as strings or as views. Both are read where they
+// are rather than turned into one another: a short string holds its text in
+// the same cache line as its size, and the sort reads items in scattered order.
+template <typename Item>
+std::string SortItems(std::span<const Item> items, const std::locale& collation,
+                      ReplayStrategy strategy) {
   if (items.empty()) return {};
   if (items.size() > std::numeric_limits<std::uint32_t>::max())
     throw std::length_error("quirkrank: a series holds fewer than 2^32 items");
@@ -68,9 +82,9 @@ std::string SortSeries(std::span<const std::string> items, const std::locale& co
   Buffer<char> firstDigits(items.size());
   std::size_t resultLength = 0;
   for (std::size_t i = 0; i < items.size(); ++i) {
-    const std::string& item = items[i];
+    const std::string_view item = items[i];
     CompareLength =
-        static_cast<std::size_t>(std::min<std::uint64_t>(CompareLength, KeyLength(item)));
+        static_cast<std::size_t>(std::min<std::uint64_t>(CompareLength, KeyLength(item, i)));
     places[i] = static_cast<std::uint32_t>(std::min(item.size(), kCompactLimit));
     firstDigits[i] = item.empty() ? '0' : item.front();
     // Where size_t has 32 bits, the items with their spaces may count more.
@@ -79,7 +93,7 @@ std::string SortSeries(std::span<const std::string> items, const std::locale& co
     resultLength += item.size() + 1;
   }
 
-  PrefixGroups groups = GroupByPrefix(items, firstDigits, CompareLength, collation);
+  PrefixGroups groups = GroupByPrefix<Item>(items, firstDigits, CompareLength, collation);
   ReplayTies(groups, strategy);
 
   std::string result;
@@ -102,6 +116,18 @@ std::string SortSeries(std::span<const std::string> items, const std::locale& co
   result.assign(resultLength, ' ');
   for (std::size_t i = 0; i < items.size(); ++i) CopyShort(items[i], result.data() + places[i]);
   return result;
+}
+
+}  // namespace
+
+std::string SortSeries(std::span<const std::string> items, const std::locale& collation,
+                       ReplayStrategy strategy) {
+  return SortItems(items, collation, strategy);
+}
+
+std::string SortSeries(std::span<const std::string_view> items, const std::locale& collation,
+                       ReplayStrategy strategy) {
+  return SortItems(items, collation, strategy);
 }
 
 }  // namespace detail

@@ -6,12 +6,17 @@
 #include <locale>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "tie_replay.h"
 
 namespace quirkrank::detail {
 
 /// SortSeries(items, collation), with every tie group replayed by `strategy`.
+[[nodiscard]] std::string SortSeries(std::span<const std::string_view> items,
+                                     const std::locale& collation, ReplayStrategy strategy);
+
+/// The same for items held as strings.
 [[nodiscard]] std::string SortSeries(std::span<const std::string> items,
                                      const std::locale& collation, ReplayStrategy strategy);
 

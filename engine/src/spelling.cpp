@@ -23,11 +23,12 @@ std::string Printable(std::string_view character) {
 
 }  // namespace
 
-EConvertError::EConvertError(std::string_view character)
+EConvertError::EConvertError(std::string_view character, std::size_t item)
     : std::runtime_error(std::string(1, '\'')
                              .append(Printable(character))
                              .append("' is not a valid integer value")),
-      character_(character) {}
+      character_(character),
+      item_(item) {}
 
 namespace detail {
 namespace {
@@ -63,11 +64,11 @@ std::size_t CharacterLength(std::string_view text, std::size_t pos) noexcept {
   return 1;
 }
 
-void ThrowFirstNonDigit(std::string_view item) {
+void ThrowFirstNonDigit(std::string_view item, std::size_t index) {
   const auto* bad = std::find_if_not(item.begin(), item.end(),
                                      [](char c) { return IsDigit(static_cast<unsigned char>(c)); });
   const auto pos = static_cast<std::size_t>(bad - item.begin());
-  throw EConvertError(item.substr(pos, CharacterLength(item, pos)));
+  throw EConvertError(item.substr(pos, CharacterLength(item, pos)), index);
 }
 
 namespace {
@@ -154,7 +155,7 @@ bool CountExtraLettersSse2(const unsigned char* bytes, std::size_t size, std::si
 
 }  // namespace
 
-std::uint64_t KeyLength(std::string_view item) {
+std::uint64_t KeyLength(std::string_view item, std::size_t index) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(item.data());
   const std::size_t size = item.size();
   std::uint64_t extra = 0;
@@ -163,15 +164,15 @@ std::uint64_t KeyLength(std::string_view item) {
   if (size >= 16) {
 #if defined(QUIRKRANK_HAVE_AVX2_PATH)
     static const bool hasAvx2 = __builtin_cpu_supports("avx2");
-    if (hasAvx2 && !CountExtraLettersAvx2(bytes, size, i, extra)) ThrowFirstNonDigit(item);
+    if (hasAvx2 && !CountExtraLettersAvx2(bytes, size, i, extra)) ThrowFirstNonDigit(item, index);
 #endif
 #if defined(__SSE2__)
-    if (!CountExtraLettersSse2(bytes, size, i, extra)) ThrowFirstNonDigit(item);
+    if (!CountExtraLettersSse2(bytes, size, i, extra)) ThrowFirstNonDigit(item, index);
 #endif
   }
   for (; i < size; ++i) {
     const auto d = static_cast<unsigned char>(bytes[i] - '0');
-    if (d > 9) ThrowFirstNonDigit(item);
+    if (d > 9) ThrowFirstNonDigit(item, index);
     extra += kWordLength[d] - 3U;
   }
   return 1 + 3 * std::uint64_t{size} + extra;

@@ -9,9 +9,14 @@
 namespace {
 
 using quirkrank::NormalizeSeries;
+using quirkrank::SeriesItems;
 using quirkrank::SplitSeries;
 using Items = std::vector<std::string>;
 using namespace std::string_literals;
+
+Items AsStrings(const SeriesItems& series) {
+  return {series.items().begin(), series.items().end()};
+}
 
 struct NormalizeCase {
   std::string text;
@@ -46,6 +51,7 @@ class SplitSeriesTest : public testing::TestWithParam<SplitCase> {};
 
 TEST_P(SplitSeriesTest, CutsTheTextIntoItems) {
   EXPECT_EQ(SplitSeries(GetParam().text), GetParam().items);
+  EXPECT_EQ(AsStrings(SeriesItems(GetParam().text)), GetParam().items);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -84,8 +90,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<SplitCase>& test) { return test.param.name; });
 
 // The rules of the split, one character at a time, with none of the
-// shortcuts that SplitSeries takes.
-Items SplitByTheRules(std::string text) {
+// shortcuts that SplitSeries takes. `starts`, when given, receives where each
+// item begins: its first character, or its opening quote.
+Items SplitByTheRules(std::string text, std::vector<std::size_t>* starts = nullptr) {
   text = text.substr(0, text.find('\0'));
   const auto blank = [&](std::size_t i) {
     return i < text.size() && static_cast<unsigned char>(text[i]) <= 32;
@@ -95,6 +102,7 @@ Items SplitByTheRules(std::string text) {
   while (blank(i)) ++i;
   while (i < text.size()) {
     std::string item;
+    if (starts != nullptr) starts->push_back(i);
     if (text[i] == '"') {
       for (++i; i < text.size(); ++i) {
         if (text[i] != '"') {
@@ -130,8 +138,31 @@ TEST(SplitSeriesTest, AgreesWithTheRulesOnRandomTexts) {
     std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
     std::string text(length(random), ' ');
     for (char& c : text) c = alphabet[pick(random)];
-    ASSERT_EQ(SplitSeries(text), SplitByTheRules(text)) << "text: " << text;
+    std::vector<std::size_t> starts;
+    const Items expected = SplitByTheRules(text, &starts);
+    ASSERT_EQ(SplitSeries(text), expected) << "text: " << text;
+    const SeriesItems series(text);
+    ASSERT_EQ(AsStrings(series), expected) << "text: " << text;
+    for (std::size_t i = 0; i < starts.size(); ++i)
+      ASSERT_EQ(series.SourceOffset(i), starts[i]) << "item " << i << " of text: " << text;
   }
+}
+
+TEST(SeriesItemsTest, ViewsUnquotedItemsInTheTextItself) {
+  const std::string text = "12, 3\n\"4\"\"5\"";
+  const SeriesItems series(text);
+  ASSERT_EQ(AsStrings(series), (Items{"12", "3", "4\"5"}));
+  EXPECT_EQ(series.items()[0].data(), text.data());
+  EXPECT_EQ(series.items()[1].data(), text.data() + 4);
+  EXPECT_EQ(series.SourceOffset(2), 6U);
+}
+
+TEST(SeriesItemsTest, MovingKeepsTheViewsOfQuotedItems) {
+  // A short buffer, which a string would keep inside itself and move.
+  const std::string text = "\"1\"\"\",\"2\",3";
+  SeriesItems original(text);
+  const SeriesItems moved = std::move(original);
+  EXPECT_EQ(AsStrings(moved), (Items{"1\"", "2", "3"}));
 }
 
 }  // namespace

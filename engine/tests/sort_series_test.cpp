@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "quirkrank/bubble_passes.h"
@@ -14,6 +15,12 @@ using Items = std::vector<std::string>;
 using namespace std::string_literals;
 
 std::string SortBytewise(const Items& items) { return SortSeries(items, std::locale::classic()); }
+
+// The same items as views, which the other overload takes.
+std::string SortViewsBytewise(const Items& items) {
+  const std::vector<std::string_view> views(items.begin(), items.end());
+  return SortSeries(views, std::locale::classic());
+}
 
 std::string Repeat(const std::string& piece, std::size_t times) {
   std::string text;
@@ -33,6 +40,7 @@ class SortSeriesTest : public testing::TestWithParam<SortCase> {};
 
 TEST_P(SortSeriesTest, OrdersBySpelledPrefix) {
   EXPECT_EQ(SortBytewise(GetParam().items), GetParam().result);
+  EXPECT_EQ(SortViewsBytewise(GetParam().items), GetParam().result);
   EXPECT_EQ(quirkrank::SortSeriesByPasses(GetParam().items, std::locale::classic()),
             GetParam().result);
 }
@@ -72,6 +80,7 @@ struct FailureCase {
   std::string name;
   Items items;
   std::string message;
+  std::size_t item = 0;  // the place of the item that holds the character
 };
 
 void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
@@ -79,11 +88,21 @@ void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
 class SortSeriesFailureTest : public testing::TestWithParam<FailureCase> {};
 
 TEST_P(SortSeriesFailureTest, NamesTheFirstCharacterThatIsNotADigit) {
+  for (const auto sort : {SortBytewise, SortViewsBytewise}) {
+    try {
+      const std::string result = sort(GetParam().items);
+      ADD_FAILURE() << "sorted into '" << result << "'";
+    } catch (const EConvertError& error) {
+      EXPECT_EQ(error.what(), GetParam().message);
+      EXPECT_EQ(error.item(), GetParam().item);
+    }
+  }
   try {
-    const std::string result = SortBytewise(GetParam().items);
-    FAIL() << "sorted into '" << result << "'";
+    (void)quirkrank::SortSeriesByPasses(GetParam().items, std::locale::classic());
+    ADD_FAILURE() << "the passes sorted it";
   } catch (const EConvertError& error) {
     EXPECT_EQ(error.what(), GetParam().message);
+    EXPECT_EQ(error.item(), GetParam().item);
   }
 }
 
@@ -95,10 +114,10 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"PlusSign", {"+5"}, "'+' is not a valid integer value"},
         FailureCase{"HexMarker", {"0x1F"}, "'x' is not a valid integer value"},
         FailureCase{"QuotedBlank", {"1 2"}, "' ' is not a valid integer value"},
-        FailureCase{"AfterGoodItems", {"1", "2", "x"}, "'x' is not a valid integer value"},
-        FailureCase{"FirstInItemOrder", {"1", "2b", "c"}, "'b' is not a valid integer value"},
+        FailureCase{"AfterGoodItems", {"1", "2", "x"}, "'x' is not a valid integer value", 2},
+        FailureCase{"FirstInItemOrder", {"1", "2b", "c"}, "'b' is not a valid integer value", 1},
         FailureCase{"FirstWithinItem", {"12ab"}, "'a' is not a valid integer value"},
-        FailureCase{"AfterAnEmptyItem", {"", "7?"}, "'?' is not a valid integer value"},
+        FailureCase{"AfterAnEmptyItem", {"", "7?"}, "'?' is not a valid integer value", 1},
         FailureCase{"TwoByteCharacter", {"1\xC3\xA9"}, "'\xC3\xA9' is not a valid integer value"},
         FailureCase{"ArabicIndicDigit", {"\xD9\xA3"}, "'\xD9\xA3' is not a valid integer value"},
         FailureCase{
@@ -117,7 +136,8 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"Nul", {"1\0"s}, "'\\0' is not a valid integer value"},
         FailureCase{"FarBeyondTheComparedPrefix",
                     {"1", Repeat("7", 5000) + "z" + Repeat("y", 20)},
-                    "'z' is not a valid integer value"}),
+                    "'z' is not a valid integer value",
+                    1}),
     [](const testing::TestParamInfo<FailureCase>& test) { return test.param.name; });
 
 TEST(SortSeriesFailureTest, FindsTheCharacterAtEveryOffsetOfALongItem) {

@@ -8,6 +8,7 @@
 #define QUIRKRANK_ENGINE_H_
 
 #include <array>
+#include <cstddef>
 #include <locale>
 #include <span>
 #include <stdexcept>
@@ -30,14 +31,19 @@ inline constexpr std::size_t MaxCompareLength = 1000;
 /// x is the offending character exactly as it stands in the item.
 class EConvertError : public std::runtime_error {
  public:
-  /// Makes the error for `character`, the offending character's bytes.
-  explicit EConvertError(std::string_view character);
+  /// Makes the error for `character`, the offending character's bytes, which
+  /// stands in the item at place `item` of the series (counted from 0).
+  explicit EConvertError(std::string_view character, std::size_t item = 0);
 
   /// The offending character, as it stands in the item.
   [[nodiscard]] const std::string& character() const noexcept { return character_; }
 
+  /// The place in the series of the item that holds the character, counted from 0.
+  [[nodiscard]] std::size_t item() const noexcept { return item_; }
+
  private:
   std::string character_;
+  std::size_t item_;
 };
 
 /// Rewrites a typed series so that its separators read as commas.
@@ -58,6 +64,41 @@ class EConvertError : public std::runtime_error {
 /// and empty items are kept. Never throws but std::bad_alloc.
 [[nodiscard]] std::vector<std::string> SplitSeries(std::string_view text);
 
+/// A series cut into views of its items, for texts too large to copy item by
+/// item: SplitSeries() without a string for every item.
+///
+/// An unquoted item is a view into the text it was cut from; a quoted one is
+/// written, unquoted, into one buffer that the SeriesItems holds. The views
+/// are valid as long as the text and the SeriesItems are; moving the
+/// SeriesItems keeps them valid.
+class SeriesItems {
+ public:
+  /// Cuts `text` into the items that SplitSeries(text) returns. Never throws
+  /// but std::bad_alloc.
+  explicit SeriesItems(std::string_view text);
+
+  /// The items, in order.
+  [[nodiscard]] std::span<const std::string_view> items() const noexcept { return items_; }
+
+  /// Where the item at place `index` begins in the text: the offset of its
+  /// first character, or of its opening quote. `index` is below items().size().
+  [[nodiscard]] std::size_t SourceOffset(std::size_t index) const noexcept;
+
+ private:
+  /// A quoted item: its place, where its opening quote stands in the text,
+  /// and where it lies in the buffer.
+  struct QuotedItem {
+    std::size_t index;
+    std::size_t sourceOffset;
+    std::size_t bufferOffset;
+  };
+
+  std::string_view text_;
+  std::vector<std::string_view> items_;
+  std::vector<char> unquoted_;
+  std::vector<QuotedItem> quoted_;
+};
+
 /// The collation of the user's locale: the LC_COLLATE category that the
 /// environment names, as std::locale("") reads it.
 ///
@@ -69,6 +110,11 @@ class EConvertError : public std::runtime_error {
 ///
 /// Same as SortSeries(items, UserCollation()).
 [[nodiscard]] std::string SortSeries(std::span<const std::string> items);
+
+/// Orders a series given as views of its items, with the user's collation.
+///
+/// Same as SortSeries(items, UserCollation()).
+[[nodiscard]] std::string SortSeries(std::span<const std::string_view> items);
 
 /// Orders a series by the spelled forms of its items.
 ///
@@ -83,8 +129,15 @@ class EConvertError : public std::runtime_error {
 ///
 /// Returns the ordered items, each followed by one space; "" for no items.
 /// Throws EConvertError for the first character, in item order, that is not an
-/// ASCII digit, wherever it stands in its item.
+/// ASCII digit, wherever it stands in its item; its item() is that item's place.
 [[nodiscard]] std::string SortSeries(std::span<const std::string> items,
+                                     const std::locale& collation);
+
+/// Orders a series given as views of its items, such as SeriesItems::items().
+///
+/// The same order, result and errors as SortSeries(items, collation) for the
+/// items as strings, computed by the same code.
+[[nodiscard]] std::string SortSeries(std::span<const std::string_view> items,
                                      const std::locale& collation);
 
 }  // namespace quirkrank
