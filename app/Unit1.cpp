@@ -4,13 +4,18 @@
 #include <QAccessibleInterface>
 #include <QAccessibleWidget>
 #include <QFont>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QObject>
+#include <QPoint>
 #include <QPushButton>
+#include <QRect>
+#include <QScreen>
 #include <QString>
 #include <QtGlobal>
 
 #include <quirkrank/frontend.h>
+#include <quirkrank/window_placement.h>
 
 #include <string>
 #include <string_view>
@@ -50,6 +55,24 @@ class Boxes final : public quirkrank::frontend::SeriesBoxes {
   QLineEdit& result_;
 };
 
+// Where the window opens: at its designed place wherever it fits there, and
+// otherwise moved just enough to lie within the screen. Qt's high-DPI scaling
+// scales the designed place along with the window, which on a dense screen
+// can put most of the window past the screen's edge. Compositors that place
+// windows themselves, as Wayland's do, ignore the position anyway. The frame
+// that a window manager draws around the window is not known before it is
+// shown; the designed size, which was the whole window's, stands for it.
+QPoint PlaceOnItsScreen(const QRect& designed) {
+  const QScreen* screen = QGuiApplication::screenAt(designed.topLeft());
+  if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+  if (screen == nullptr) return designed.topLeft();
+  const QRect area = screen->availableGeometry();
+  const quirkrank::frontend::ScreenPoint place = quirkrank::frontend::PlaceOnScreen(
+      {designed.x(), designed.y(), designed.width(), designed.height()},
+      {area.x(), area.y(), area.width(), area.height()});
+  return {place.x, place.y};
+}
+
 }  // namespace
 
 TForm1::TForm1(QWidget* parent) : QWidget(parent) {
@@ -64,6 +87,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   QFont designed = font();
   designed.setPixelSize(qRound(designed.pointSizeF() * kDesignedPixelsPerInch / 72));
   setFont(designed);
+  if (isWindow()) move(PlaceOnItsScreen(geometry()));
 
   quirkrank::BindEvent(ui.Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
 }

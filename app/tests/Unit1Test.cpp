@@ -51,6 +51,7 @@ class Unit1Test : public QObject {
   void accessibleRoles_data();
   void accessibleRoles();
   void closingEndsProgram();
+  void placement();
 
  private:
   // Replaces the series box's text the way a user does: select all, delete, type.
@@ -360,6 +361,39 @@ void Unit1Test::closingEndsProgram() {
   QTimer::singleShot(0, form_.get(), [this] { form_->close(); });
   QCOMPARE(QApplication::exec(), 0);
   QVERIFY(!form_->isVisible());
+}
+
+// Run on offscreen screens of several sizes and scales; each run finds its
+// own screen's row. The designed place is 466, 461 and the size 466x157, in
+// pixels that Qt's scaling turns into device pixels.
+void Unit1Test::placement() {
+  struct Row {
+    const char* screen;
+    QRect area;  // in Qt's scaled pixels
+    QPoint place;
+  };
+  static const Row rows[] = {
+      {"1280x1024 at scale 1: the designed place", {0, 0, 1280, 1024}, {466, 461}},
+      {"1280x1024 at scale 2: moved left and up", {0, 0, 640, 512}, {174, 355}},
+      {"800x600 at scale 1: moved left and up", {0, 0, 800, 600}, {334, 443}},
+      {"1920x1080 at scale 1.5: the designed place", {0, 0, 1280, 720}, {466, 461}},
+      {"1024x768 at scale 3: wider than the screen", {0, 0, 341, 256}, {0, 99}},
+  };
+  const QRect area = form_->screen()->availableGeometry();
+  const Row* row = nullptr;
+  for (const Row& candidate : rows) {
+    if (candidate.area == area) row = &candidate;
+  }
+  QVERIFY2(row != nullptr,
+           qPrintable(u"no row for a screen of %1x%2"_s.arg(area.width()).arg(area.height())));
+  qInfo("%s", row->screen);
+  QCOMPARE(form_->pos(), row->place);
+  QCOMPARE(form_->size(), QSize(466, 157));
+  // The designed size was the whole window's, frame included.
+  const QRect window(form_->pos(), form_->size());
+  QVERIFY(window.left() >= area.left() && window.top() >= area.top());
+  if (window.width() <= area.width()) QVERIFY(window.right() <= area.right());
+  if (window.height() <= area.height()) QVERIFY(window.bottom() <= area.bottom());
 }
 
 QUIRKRANK_TEST_MAIN(Unit1Test)
