@@ -1,34 +1,9 @@
 #include "collation.h"
 
-#include <cstdlib>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
-#include "quirkrank/engine.h"
-
-namespace quirkrank {
-
-std::locale UserCollation() {
-  // The environment names the collation as POSIX says: LC_ALL, else
-  // LC_COLLATE, else LANG. Asking for that name alone means that a broken
-  // setting of another category does not cost the user their collation.
-  const char* name = "C";
-  for (const char* variable : {"LC_ALL", "LC_COLLATE", "LANG"}) {
-    if (const char* value = std::getenv(variable); value != nullptr && *value != '\0') {
-      name = value;
-      break;
-    }
-  }
-  try {
-    return {std::locale::classic(), name, std::locale::collate};
-  } catch (const std::runtime_error&) {
-    // The environment names a locale that is not installed here.
-    return std::locale::classic();
-  }
-}
-
-namespace detail {
+namespace quirkrank::detail {
 
 bool CollatesByBytes(const std::locale& collation) {
   // A locale's name is either one name for every category or a list of
@@ -45,5 +20,4 @@ bool CollatesByBytes(const std::locale& collation) {
   return collateName == "C" || collateName == "POSIX";
 }
 
-}  // namespace detail
-}  // namespace quirkrank
+}  // namespace quirkrank::detail

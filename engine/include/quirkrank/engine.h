@@ -100,10 +100,13 @@ class SeriesItems {
 };
 
 /// The collation of the user's locale: the LC_COLLATE category that the
-/// environment names, as std::locale("") reads it.
+/// environment names, as std::locale("") reads it; on Windows the system's
+/// comparison for the user's default locale (CompareStringEx, no flags).
 ///
 /// Returns std::locale::classic() when the environment names a locale that is
-/// not installed. Never throws but std::bad_alloc.
+/// not installed. Never throws but std::bad_alloc. On Windows, the facet's
+/// compare() and transform() throw std::length_error for a text of 2^31 bytes
+/// or more and std::system_error when the system fails to compare.
 [[nodiscard]] std::locale UserCollation();
 
 /// Orders a series by the spelled forms of its items, with the user's collation.
