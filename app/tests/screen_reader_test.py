@@ -3,7 +3,7 @@
 
 It reads the tree that a screen reader announces (the application, its
 window, the controls with their roles, names and label relations), follows
-the focus as Tab moves it, types the series through the editable-text
+the focus events as Tab moves the focus, types the series through the editable-text
 interface, presses the button through its action, reads the boxes through
 the text interface, and reads and closes the failure report the same way.
 Every wait polls for its condition, for up to a minute.
@@ -35,6 +35,9 @@ MARKER = "(result box before the click)"
 
 passed = 0
 failed = 0
+# The objects that gained the focus, oldest first, as the focus events that a
+# screen reader announces name them.
+focused = []
 
 
 def check(what, expected, actual):
@@ -52,7 +55,11 @@ def wait_for(condition):
     until the timeout, when it returns the last value. A call that fails, as
     on an object that went away, counts as a false one."""
     deadline = time.monotonic() + TIMEOUT_SECONDS
+    context = GLib.MainContext.default()
     while True:
+        # Events wait in the main context until it runs.
+        while context.iteration(False):
+            pass
         try:
             value = condition()
         except GLib.Error:
@@ -107,6 +114,11 @@ def targets(accessible, relation_type):
         if relation.getRelationType() == relation_type
         for i in range(relation.getNTargets())
     ]
+
+
+def on_focus_change(event):
+    if event.detail1 == 1:
+        focused.append(event.source)
 
 
 def find_application(pid):
@@ -172,12 +184,18 @@ def main():
               (states.contains(pyatspi.STATE_EDITABLE), states.contains(pyatspi.STATE_FOCUSABLE)))
 
     if x11_window is not None:
+        pyatspi.Registry.registerEventListener(on_focus_change, "object:state-changed:focused")
         subprocess.run(["xdotool", "windowfocus", "--sync", x11_window], check=True)
+        check("the window is active once it has the focus", True,
+              wait_for(lambda: fresh(window).getState().contains(pyatspi.STATE_ACTIVE)))
         check("the focus starts in Edit1", True, wait_for(lambda: is_focused(edit1)))
         for name, accessible in [("Button1", button1), ("edit2", edit2), ("Edit1", edit1)]:
+            del focused[:]
             subprocess.run(["xdotool", "key", "Tab"], check=True)
-            check(f"Tab brings the focus to {name}", True,
-                  wait_for(lambda: is_focused(accessible)))
+            wait_for(lambda: focused[-1:] == [accessible] and is_focused(accessible))
+            check(f"Tab brings the focus to {name}: the last focus event", [describe(accessible)],
+                  [describe(gained) for gained in focused[-1:]])
+            check(f"Tab brings the focus to {name}: its state", True, is_focused(accessible))
     else:
         print("SKIP: the tab order, for want of a keyboard")
 
