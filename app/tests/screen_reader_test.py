@@ -3,10 +3,10 @@
 
 It reads the tree that a screen reader announces (the application, its
 window, the controls with their roles, names and label relations), follows
-the focus events as Tab moves the focus, types the series through the editable-text
-interface, presses the button through its action, reads the boxes through
-the text interface, and reads and closes the failure report the same way.
-Every wait polls for its condition, for up to a minute.
+the focus events as Tab moves the focus, types the series through the
+editable-text interface, presses the button through its action, reads the
+boxes through the text interface, and reads and closes the failure report
+the same way. Every wait polls for its condition, for up to a minute.
 
 usage: screen_reader_test.py PID [X11_WINDOW]
 
