@@ -1,0 +1,163 @@
+#!/bin/sh
+# The Windows packages as a user meets them. CPack packs the build into the
+# zip and the installer. The zip must hold the program, the README and the
+# licence in one folder. The installer runs under Wine in a private prefix,
+# on Xvfb with openbox: a silent install must put those files and an
+# uninstaller into Program Files (the 64-bit one for the 64-bit program),
+# a shortcut into the Start menu and an entry among the installed programs
+# with name, version, publisher and icon; the program, started through the
+# shortcut, must come up and answer a click; a silent uninstall must then
+# leave no file, shortcut or registry entry behind.
+#
+# usage: windows_packages_test.sh BUILD_DIR WORK_DIR VERSION BITS XVFB_FUNCTIONS WINE_RUN
+#   BITS is 32 or 64, the program's.
+set -eu
+if [ "$#" -ne 6 ]; then
+  echo "usage: $0 BUILD_DIR WORK_DIR VERSION BITS XVFB_FUNCTIONS WINE_RUN" >&2
+  exit 2
+fi
+build="$1"
+work="$2"
+version="$3"
+bits="$4"
+# shellcheck source=../../scripts/lib/xvfb.sh
+. "$5"
+wine_run="$6"
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+pass() { echo "PASS: $*"; }
+# Runs a command, and shows what it said only when it fails.
+quietly() { # LOG COMMAND...
+  log="$1"
+  shift
+  if ! "$@" >"$log" 2>&1; then
+    cat "$log" >&2
+    fail "$*"
+  fi
+}
+check() { # WHAT EXPECTED ACTUAL
+  if [ "$2" != "$3" ]; then
+    printf 'FAIL: %s\n  expected: [%s]\n  actual:   [%s]\n' "$1" "$2" "$3" >&2
+    exit 1
+  fi
+  pass "$1"
+}
+
+if [ "$bits" = 64 ]; then
+  system=win64 program_files="Program Files"
+else
+  system=win32 program_files="Program Files (x86)"
+fi
+package="quirkrank-$version-$system"
+
+# A fresh folder each time but for the prefix, which takes a while to make
+# and which a run that passes leaves as it found it.
+prefix="$work/prefix"
+mkdir -p "$work"
+find "$work" -mindepth 1 -maxdepth 1 ! -name prefix ! -name prefix.lock -exec rm -rf {} +
+quietly "$work/cpack.log" cpack -G "ZIP;NSIS" --config "$build/CPackConfig.cmake" -B "$work/packages"
+
+# The zip: one folder with the program, the README and the licence.
+expected="$(printf '%s\n' "$package/LICENSE" "$package/README.md" "$package/quirkRank.exe")"
+check "the zip holds the program, the README and the licence" "$expected" \
+  "$(cmake -E tar tf "$work/packages/$package.zip" | grep -v '/$' | LC_ALL=C sort)"
+
+# The installer, under Wine.
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+WINEPREFIX="$prefix"
+export WINEPREFIX
+windows_dir="C:\\$program_files\\quirkRank"
+install_dir="$prefix/drive_c/$program_files/quirkRank"
+menu_dir="$prefix/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/quirkRank"
+uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\quirkRank'
+vendor_key='HKLM\Software\quirkRank developers\quirkRank'
+wine() { "$wine_run" "$prefix" "$@"; }
+registry() { # KEY [BITS]: the key's values as "name=data" lines, in the program's view
+  wine reg query "$1" "/reg:${2:-$bits}" 2>/dev/null | tr -d '\r' |
+    sed -n 's/^ *\([A-Za-z]*\) *REG_[A-Z_]* *\(.*\)$/\1=\2/p' | LC_ALL=C sort
+}
+
+# A run that failed half-way may have left the program installed.
+if [ -e "$install_dir" ] || [ -e "$menu_dir" ]; then rm -rf "$prefix"; fi
+
+app=""
+openbox=""
+cleanup() {
+  wineserver -k 2>/dev/null || true
+  if [ -n "$app" ]; then wait "$app" 2>/dev/null || true; fi
+  if [ -n "$openbox" ]; then kill "$openbox" 2>/dev/null || true; fi
+  xvfb_stop
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+xvfb_start
+# Without a window manager no Wine window ever gets the keyboard.
+openbox --sm-disable >/dev/null 2>&1 &
+openbox=$!
+tries=0
+until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
+  tries=$((tries + 1))
+  if ! kill -0 "$openbox" 2>/dev/null || [ "$tries" -gt 600 ]; then fail "openbox did not start"; fi
+  sleep 0.1
+done
+
+quietly "$work/install.log" wine "$work/packages/$package.exe" /S
+pass "the silent install ends with status 0"
+check "the installed files" "$(printf '%s\n' LICENSE README.md Uninstall.exe quirkRank.exe)" \
+  "$(ls "$install_dir" | LC_ALL=C sort)"
+cmp -s "$install_dir/quirkRank.exe" "$work/packages/_CPack_Packages/$system/ZIP/$package/quirkRank.exe" ||
+  fail "the installed program is not the packed one"
+check "the Start menu's shortcuts" "$(printf '%s\n' Uninstall.lnk quirkRank.lnk)" \
+  "$(ls "$menu_dir" | LC_ALL=C sort)"
+expected="$(printf '%s\n' "DisplayIcon=$windows_dir\\quirkRank.exe" "DisplayName=quirkRank" \
+  "DisplayVersion=$version" NoModify=1 NoRepair=1 "Publisher=quirkRank developers" \
+  "UninstallString=\"$windows_dir\\Uninstall.exe\"" "URLInfoAbout=https://quirkrank.invalid" \
+  "Contact=developers@quirkrank.invalid" | LC_ALL=C sort)"
+check "the entry among the installed programs" "$expected" "$(registry "$uninstall_key" |
+  grep -v '^\(StartMenu\|HelpLink\|InstallToDesktop\|DoNotAddToPath\|AddToPath[A-Za-z]*\)=')"
+if [ "$bits" = 64 ]; then
+  # The installer is a 32-bit program, but the entry of a 64-bit one belongs
+  # in the registry's 64-bit view.
+  check "no entry in the registry's 32-bit view" "" "$(registry "$uninstall_key" 32)"
+fi
+
+# The program, as the Start menu starts it.
+wine start "C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\quirkRank\\quirkRank.lnk" \
+  >"$work/start.log" 2>&1 &
+app=$!
+window="$(xvfb_wait_window quirkRank)" || fail "the installed program shows no window"
+pass "the installed program shows its window"
+# A click of the button at start-up shows "4 " in the result box, which is
+# then read back through the clipboard, with a marker before the copy.
+marker="(clipboard before the copy)"
+printf '%s' "$marker" | xclip -i -selection clipboard
+xdotool windowfocus --sync "$window" 2>/dev/null || true
+xdotool mousemove --window "$window" 92 60 click 1
+xdotool mousemove --window "$window" 268 98 click 1 key ctrl+End shift+ctrl+Home ctrl+c
+tries=0
+result="$marker"
+while [ "$result" = "$marker" ] && [ "$tries" -lt 1200 ]; do
+  result="$(xclip -o -selection clipboard 2>/dev/null | tr -d '\r' || true)"
+  tries=$((tries + 1))
+  sleep 0.05
+done
+check "a click in the installed program" "4 " "$result"
+xdotool windowactivate --sync "$window" key alt+F4
+xvfb_wait_gone quirkRank || fail "the installed program's window did not close"
+wait "$app" 2>/dev/null || true
+app=""
+
+# The uninstaller copies itself elsewhere and ends at once; the copy does the
+# work, so the test waits for every Wine process of the prefix to end.
+quietly "$work/uninstall.log" wine "$windows_dir\\Uninstall.exe" /S
+wineserver -w
+pass "the silent uninstall ends with status 0"
+[ ! -e "$install_dir" ] || fail "left behind in Program Files: $(ls -A "$install_dir" | tr '\n' ' ')"
+pass "nothing left in Program Files"
+[ ! -e "$menu_dir" ] || fail "left behind in the Start menu: $(ls -A "$menu_dir" | tr '\n' ' ')"
+pass "nothing left in the Start menu"
+check "the entry among the installed programs after the uninstall" "" "$(registry "$uninstall_key")"
+check "the installer's own registry key after the uninstall" "" "$(registry "$vendor_key")"
