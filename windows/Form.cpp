@@ -1,0 +1,266 @@
+#include "Form.h"
+
+#include <algorithm>
+#include <system_error>
+#include <tuple>
+
+#include "Application.h"
+#include "Dpi.h"
+#include "resource.h"
+
+namespace quirkrank::windows {
+namespace {
+
+[[noreturn]] void ThrowLastError(const char* what) {
+  throw std::system_error(static_cast<int>(GetLastError()), std::system_category(), what);
+}
+
+bool IsLabel(const ControlDescription& control) {
+  return lstrcmpiW(control.ClassName, L"STATIC") == 0;
+}
+
+// The width of `text` in `font`, in pixels.
+int TextWidth(HFONT font, const wchar_t* text) {
+  const HDC screen = GetDC(nullptr);
+  if (screen == nullptr) return 0;
+  const HGDIOBJ previous = SelectObject(screen, font);
+  SIZE size{};
+  GetTextExtentPoint32W(screen, text, lstrlenW(text), &size);
+  SelectObject(screen, previous);
+  ReleaseDC(nullptr, screen);
+  return size.cx;
+}
+
+// What a control of each class is when its description says nothing more:
+// a single-line edit box with the sunken border that scrolls its text, a
+// push button that is not the default one, a left-aligned label.
+struct ClassStyle {
+  DWORD style;
+  DWORD exStyle;
+};
+
+ClassStyle StyleOf(const ControlDescription& control) {
+  ClassStyle result{WS_CHILD | WS_VISIBLE, 0};
+  if (lstrcmpiW(control.ClassName, L"EDIT") == 0) {
+    result.style |= ES_LEFT | ES_AUTOHSCROLL;
+    result.exStyle |= WS_EX_CLIENTEDGE;
+  } else if (lstrcmpiW(control.ClassName, L"BUTTON") == 0) {
+    result.style |= BS_PUSHBUTTON;
+  } else if (IsLabel(control)) {
+    result.style |= SS_LEFTNOWORDWRAP;
+  }
+  if (control.TabOrder != kNoTabOrder) result.style |= WS_TABSTOP;
+  return result;
+}
+
+constexpr DWORD kFormStyle = WS_OVERLAPPEDWINDOW;
+// Dialog navigation (IsDialogMessageW) moves through the controls of a
+// window that holds controls.
+constexpr DWORD kFormExStyle = WS_EX_CONTROLPARENT;
+
+HICON LoadApplicationIcon(HINSTANCE instance, int size) noexcept {
+  return static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(QUIRKRANK_ICON), IMAGE_ICON, size,
+                                       size, LR_DEFAULTCOLOR));
+}
+
+}  // namespace
+
+Bounds ScaledBounds(const ControlDescription& control, int pixelsPerInch, int dpi) noexcept {
+  return {ScaleToDpi(control.Left, dpi, pixelsPerInch), ScaleToDpi(control.Top, dpi, pixelsPerInch),
+          ScaleToDpi(control.Width, dpi, pixelsPerInch),
+          ScaleToDpi(control.Height, dpi, pixelsPerInch)};
+}
+
+std::vector<const ControlDescription*> TabOrder(std::span<const ControlDescription> controls) {
+  std::vector<const ControlDescription*> order;
+  for (const ControlDescription& control : controls) {
+    if (control.TabOrder != kNoTabOrder) order.push_back(&control);
+  }
+  std::stable_sort(order.begin(), order.end(),
+                   [](const auto* a, const auto* b) { return a->TabOrder < b->TabOrder; });
+  return order;
+}
+
+TForm::TForm(HINSTANCE instance, const wchar_t* className, const FormDescription& form,
+             std::span<const ControlDescription> controls)
+    : form_(form), controls_(controls) {
+  WNDCLASSEXW windowClass{};
+  windowClass.cbSize = sizeof windowClass;
+  if (GetClassInfoExW(instance, className, &windowClass) == FALSE) {
+    windowClass = {};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.style = CS_HREDRAW | CS_VREDRAW;
+    windowClass.lpfnWndProc = &TForm::WindowProcedure;
+    windowClass.hInstance = instance;
+    windowClass.hIcon = LoadApplicationIcon(instance, GetSystemMetrics(SM_CXICON));
+    windowClass.hIconSm = LoadApplicationIcon(instance, GetSystemMetrics(SM_CXSMICON));
+    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    // The system's brush of this colour, which follows the user's scheme.
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(form.Color + 1));
+    windowClass.lpszClassName = className;
+    if (RegisterClassExW(&windowClass) == 0) ThrowLastError("RegisterClassExW");
+  }
+
+  // The window procedure takes the window as its own on WM_NCCREATE.
+  if (CreateWindowExW(kFormExStyle, className, form.Caption, kFormStyle, form.Left, form.Top,
+                      form.Width, form.Height, nullptr, nullptr, instance, this) == nullptr) {
+    ThrowLastError("CreateWindowExW");
+  }
+  CreateControls(instance);
+  ApplyDpi(WindowDpi(handle_), nullptr);
+}
+
+TForm::~TForm() {
+  if (handle_ != nullptr) DestroyWindow(handle_);
+  if (font_ != nullptr) DeleteObject(font_);
+  if (bigIcon_ != nullptr) DestroyIcon(bigIcon_);
+  if (smallIcon_ != nullptr) DestroyIcon(smallIcon_);
+}
+
+void TForm::Show(int showCommand) {
+  const std::vector<const ControlDescription*> order = TabOrder(controls_);
+  if (!order.empty()) focused_ = Control(order.front()->Id);
+  ShowWindow(handle_, showCommand);
+  RestoreFocus();
+  // As dialog navigation does when it brings the focus to an edit box.
+  if (focused_ != nullptr && (SendMessageW(focused_, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) != 0) {
+    SendMessageW(focused_, EM_SETSEL, 0, -1);
+  }
+}
+
+HWND TForm::Control(int id) const noexcept { return GetDlgItem(handle_, id); }
+
+void TForm::ControlNotification([[maybe_unused]] int id, [[maybe_unused]] int code,
+                                [[maybe_unused]] HWND control) {}
+
+void TForm::CreateControls(HINSTANCE instance) {
+  for (const ControlDescription& control : controls_) {
+    const ClassStyle style = StyleOf(control);
+    const HWND window = CreateWindowExW(
+        style.exStyle, control.ClassName, control.Text, style.style, 0, 0, 0, 0, handle_,
+        reinterpret_cast<HMENU>(static_cast<INT_PTR>(control.Id)), instance, nullptr);
+    if (window == nullptr) ThrowLastError("CreateWindowExW");
+    // An edit box takes 32,767 characters unless told otherwise, and cuts a
+    // longer paste silently; 0 asks for the most the system allows.
+    if (lstrcmpiW(control.ClassName, L"EDIT") == 0) SendMessageW(window, EM_SETLIMITTEXT, 0, 0);
+  }
+  // Dialog navigation follows the order of the windows, so the controls of
+  // the tab order go first, in that order.
+  HWND previous = HWND_TOP;
+  for (const ControlDescription* control : TabOrder(controls_)) {
+    const HWND window = Control(control->Id);
+    SetWindowPos(window, previous, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    previous = window;
+  }
+}
+
+void TForm::ApplyDpi(int dpi, const RECT* outer) {
+  dpi_ = dpi;
+  const int designed = form_.PixelsPerInch;
+
+  const HFONT font =
+      CreateFontW(ScaleToDpi(form_.Font.Height, dpi, designed), 0, 0, 0, FW_NORMAL, FALSE, FALSE,
+                  FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                  DEFAULT_PITCH | FF_DONTCARE, form_.Font.Name);
+  if (font == nullptr) ThrowLastError("CreateFontW");
+
+  if (outer != nullptr) {
+    SetWindowPos(handle_, nullptr, outer->left, outer->top, outer->right - outer->left,
+                 outer->bottom - outer->top, SWP_NOZORDER | SWP_NOACTIVATE);
+  } else {
+    SetWindowPos(handle_, nullptr, 0, 0, ScaleToDpi(form_.Width, dpi, designed),
+                 ScaleToDpi(form_.Height, dpi, designed),
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  for (const ControlDescription& control : controls_) {
+    const HWND window = Control(control.Id);
+    Bounds bounds = ScaledBounds(control, designed, dpi);
+    // A label is as wide as its caption in the font it is shown in, which
+    // may be wider than the designed face, so that it is never cut.
+    if (IsLabel(control)) bounds.Width = TextWidth(font, control.Text);
+    SetWindowPos(window, nullptr, bounds.Left, bounds.Top, bounds.Width, bounds.Height,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+  }
+  if (font_ != nullptr) DeleteObject(font_);
+  font_ = font;
+
+  // The title bar's and the task bar's icons at this density.
+  const auto instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(handle_, GWLP_HINSTANCE));
+  for (auto [kind, metric, icon] : {std::tuple{ICON_BIG, SM_CXICON, &bigIcon_},
+                                    std::tuple{ICON_SMALL, SM_CXSMICON, &smallIcon_}}) {
+    if (const HICON loaded = LoadApplicationIcon(instance, SystemMetricForDpi(metric, dpi))) {
+      SendMessageW(handle_, WM_SETICON, static_cast<WPARAM>(kind),
+                   reinterpret_cast<LPARAM>(loaded));
+      if (*icon != nullptr) DestroyIcon(*icon);
+      *icon = loaded;
+    }
+  }
+}
+
+void TForm::RememberFocus() noexcept {
+  const HWND focus = GetFocus();
+  if (focus != nullptr && IsChild(handle_, focus)) focused_ = focus;
+}
+
+void TForm::RestoreFocus() noexcept {
+  if (focused_ != nullptr && IsWindow(focused_)) SetFocus(focused_);
+}
+
+LRESULT CALLBACK TForm::WindowProcedure(HWND window, UINT message, WPARAM wParam,
+                                        LPARAM lParam) noexcept {
+  if (message == WM_NCCREATE) {
+    auto* form = static_cast<TForm*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+    form->handle_ = window;
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
+  }
+  auto* form = reinterpret_cast<TForm*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (form == nullptr) return DefWindowProcW(window, message, wParam, lParam);
+  if (message == WM_NCDESTROY) {
+    SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+    form->handle_ = nullptr;
+    return DefWindowProcW(window, message, wParam, lParam);
+  }
+  LRESULT result = 0;
+  if (!Guard(window, [&] { result = form->HandleMessage(message, wParam, lParam); })) return 0;
+  return result;
+}
+
+LRESULT TForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_COMMAND:
+      // From a control; dialog navigation sends IDOK and IDCANCEL for Enter
+      // and Escape without one, and the form has no such controls.
+      if (lParam != 0) {
+        ControlNotification(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam));
+      }
+      return 0;
+    case WM_CTLCOLORSTATIC: {
+      // The labels stand on the form's colour.
+      const auto dc = reinterpret_cast<HDC>(wParam);
+      SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+      SetBkColor(dc, GetSysColor(form_.Color));
+      return reinterpret_cast<LRESULT>(GetSysColorBrush(form_.Color));
+    }
+    case WM_ACTIVATE:
+      if (LOWORD(wParam) == WA_INACTIVE) {
+        RememberFocus();
+      } else if (HIWORD(wParam) == 0) {  // not minimized
+        RestoreFocus();
+      }
+      return 0;
+    case WM_SETFOCUS:
+      RestoreFocus();
+      return 0;
+    case WM_DPICHANGED:
+      ApplyDpi(HIWORD(wParam), reinterpret_cast<const RECT*>(lParam));
+      return 0;
+    case WM_DESTROY:
+      PostQuitMessage(0);
+      return 0;
+    default:
+      return DefWindowProcW(handle_, message, wParam, lParam);
+  }
+}
+
+}  // namespace quirkrank::windows
