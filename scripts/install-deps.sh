@@ -12,7 +12,10 @@ set -eu
 # read the window through AT-SPI from Debian's Python, on a D-Bus session of
 # their own, in Xvfb and in a headless Weston with Qt's Wayland plugin. The
 # desktop files are checked with the desktops' own validators, and the Debian
-# package needs dpkg-shlibdeps (dpkg-dev), which needs file.
+# package needs dpkg-shlibdeps (dpkg-dev), which needs file. The Windows
+# program's icon is drawn from the SVG with rsvg-convert (librsvg2-bin) and
+# packed with icotool (icoutils); its screenshots are taken under Wine in
+# Xvfb with openbox, in Wine's own faces (fonts-wine), MS Sans Serif among them.
 packages="
   build-essential cmake ninja-build clang libclang-rt-dev
   libgtest-dev libbenchmark-dev locales
@@ -20,6 +23,7 @@ packages="
   xvfb xdotool xclip x11-utils imagemagick
   dbus-daemon at-spi2-core python3 python3-pyatspi weston qt6-wayland
   desktop-file-utils appstream dpkg-dev file
+  librsvg2-bin icoutils openbox fonts-wine
 "
 
 # shellcheck source=lib/as_root.sh
