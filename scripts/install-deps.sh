@@ -25,9 +25,26 @@ packages="
   desktop-file-utils appstream dpkg-dev file
   librsvg2-bin icoutils openbox fonts-wine
 "
+# The Windows programs are cross-built with mingw-w64's POSIX-threads
+# compilers and binutils (windres for their resources, objdump to read their
+# imports), their tests against GoogleTest's sources, their icon drawn with
+# rsvg-convert and icotool, their installers made by makensis. They run under
+# Wine, 64- and 32-bit, the windows in Xvfb with openbox as window manager.
+packages="$packages
+  g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
+  binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 googletest librsvg2-bin icoutils nsis
+  wine wine64 wine32:i386 openbox
+"
 
 # shellcheck source=lib/as_root.sh
 . "$(dirname "$0")/lib/as_root.sh"
+
+# 32-bit Wine comes from Debian's i386 architecture; the install below then
+# reads its package lists too.
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  echo "Adding the i386 architecture"
+  as_root dpkg --add-architecture i386
+fi
 
 missing=""
 for package in $packages; do
