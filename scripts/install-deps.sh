@@ -27,13 +27,13 @@ packages="
 "
 # The Windows programs are cross-built with mingw-w64's POSIX-threads
 # compilers and binutils (windres for their resources, objdump to read their
-# imports), their tests against GoogleTest's sources, their icon drawn with
-# rsvg-convert and icotool, their installers made by makensis. They run under
-# Wine, 64- and 32-bit, the windows in Xvfb with openbox as window manager.
+# imports), their tests against GoogleTest's sources, their installers made by
+# makensis. They run under Wine, 64- and 32-bit, the windows in Xvfb with
+# openbox as window manager.
 packages="$packages
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
-  binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 googletest librsvg2-bin icoutils nsis
-  wine wine64 wine32:i386 openbox
+  binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 googletest nsis
+  wine wine64 wine32:i386
 "
 
 # shellcheck source=lib/as_root.sh
