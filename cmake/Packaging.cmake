@@ -4,7 +4,10 @@
 
 # The package holds what a user runs; the engine's library, headers and
 # CMake package are for developers, who build from source.
-set(CPACK_INSTALL_CMAKE_PROJECTS "${PROJECT_BINARY_DIR};${PROJECT_NAME};application;/")
+# The debian component holds what only the package carries.
+set(CPACK_INSTALL_CMAKE_PROJECTS
+  "${PROJECT_BINARY_DIR};${PROJECT_NAME};application;/"
+  "${PROJECT_BINARY_DIR};${PROJECT_NAME};debian;/")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 
@@ -25,5 +28,20 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6svg6, fonts-liberation")
 # Without Qt's Wayland plugin the window still opens on a Wayland desktop, but
 # through the compositor's X server, XWayland, which blurs it on scaled screens.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")
+
+# Debian's changelog, kept in its format beside the desktop files; a package
+# whose version has no Debian revision, as ours, calls it changelog.gz.
+find_program(QUIRKRANK_GZIP gzip REQUIRED)
+set(debian_changelog ${PROJECT_BINARY_DIR}/debian/changelog)
+configure_file(${PROJECT_SOURCE_DIR}/desktop/changelog ${debian_changelog} COPYONLY)
+add_custom_command(OUTPUT ${debian_changelog}.gz
+  COMMAND ${QUIRKRANK_GZIP} -9nkf ${debian_changelog}
+  DEPENDS ${debian_changelog}
+  VERBATIM)
+add_custom_target(debian_changelog ALL DEPENDS ${debian_changelog}.gz)
+install(FILES ${debian_changelog}.gz DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT debian)
+# What lintian is told to accept, with the reasons.
+install(FILES ${PROJECT_SOURCE_DIR}/desktop/quirkrank.lintian-overrides
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME quirkrank COMPONENT debian)
 
 include(CPack)

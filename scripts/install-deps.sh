@@ -11,18 +11,19 @@ set -eu
 # xclip and xprop; ImageMagick crops the screenshots. The screen-reader tests
 # read the window through AT-SPI from Debian's Python, on a D-Bus session of
 # their own, in Xvfb and in a headless Weston with Qt's Wayland plugin. The
-# desktop files are checked with the desktops' own validators, and the Debian
-# package needs dpkg-shlibdeps (dpkg-dev), which needs file. The Windows
-# program's icon is drawn from the SVG with rsvg-convert (librsvg2-bin) and
-# packed with icotool (icoutils); its screenshots are taken under Wine in
-# Xvfb with openbox, in Wine's own faces (fonts-wine), MS Sans Serif among them.
+# desktop files are checked with the desktops' own validators and the manual
+# page with man; the Debian package needs dpkg-shlibdeps (dpkg-dev), which
+# needs file, and lintian checks it. The Windows program's icon is drawn from
+# the SVG with rsvg-convert (librsvg2-bin) and packed with icotool (icoutils);
+# its screenshots are taken under Wine in Xvfb with openbox, in Wine's own
+# faces (fonts-wine), MS Sans Serif among them.
 packages="
   build-essential cmake ninja-build clang libclang-rt-dev
   libgtest-dev libbenchmark-dev locales
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev libxcb1-dev libqt6svg6 fonts-liberation
   xvfb xdotool xclip x11-utils imagemagick
   dbus-daemon at-spi2-core python3 python3-pyatspi weston qt6-wayland
-  desktop-file-utils appstream dpkg-dev file
+  desktop-file-utils appstream dpkg-dev file lintian man-db
   librsvg2-bin icoutils openbox fonts-wine
 "
 # The Windows programs are cross-built with mingw-w64's POSIX-threads

@@ -1,10 +1,12 @@
 #!/bin/sh
 # The program's files as a desktop meets them, either installed by
 # `cmake --install` into a private prefix or packed by CPack into the Debian
-# package and unpacked again. The tree must hold the program, its licence and
-# its desktop files and nothing else (the engine's library and headers stay
-# out), desktop-file-validate and appstreamcli must accept the files, and the
-# files must name each other as they are installed.
+# package and unpacked again. The tree must hold the program, its manual page,
+# its licence and its desktop files and nothing else (the engine's library and
+# headers stay out), desktop-file-validate, appstreamcli and man must accept
+# the files, and the files must name each other as they are installed. The
+# package adds Debian's changelog and lintian's overrides, and lintian must
+# find nothing in it but what an override explains.
 #
 # usage: installed_files_test.sh install|package BUILD_DIR WORK_DIR APP_ID VERSION
 set -eu
@@ -32,18 +34,25 @@ quietly() { # LOG COMMAND...
   fi
 }
 
-check_tree() { # PREFIX
+check_tree() { # PREFIX [FILE...]: the files beyond those every tree holds
   prefix="$1"
+  shift
   entry="$prefix/share/applications/$id.desktop"
   metainfo="$prefix/share/metainfo/$id.metainfo.xml"
 
   expected="$(printf '%s\n' bin/quirkrank "share/applications/$id.desktop" \
     share/doc/quirkrank/copyright "share/icons/hicolor/scalable/apps/$id.svg" \
-    "share/metainfo/$id.metainfo.xml")"
+    share/man/man1/quirkrank.1.gz "share/metainfo/$id.metainfo.xml" "$@" | LC_ALL=C sort)"
   actual="$(cd "$prefix" && find . ! -type d | sed 's|^\./||' | LC_ALL=C sort)"
   [ "$actual" = "$expected" ] ||
     fail "$(printf 'files under %s\nexpected:\n%s\nactual:\n%s' "$prefix" "$expected" "$actual")"
   [ -x "$prefix/bin/quirkrank" ] || fail "bin/quirkrank is not executable"
+  # man's own check of the page's markup, as lintian runs it.
+  page="$prefix/share/man/man1/quirkrank.1.gz"
+  report="$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$page" 2>&1 >/dev/null)" ||
+    fail "man cannot read $page: $report"
+  [ -z "$report" ] || fail "man warns about $page: $report"
+  gzip -dc "$page" | grep -q "^\.TH QUIRKRANK 1 .*$version" || fail "the manual page does not name $version"
 
   # Hints and warnings count too: a desktop shows the entry as it reads it.
   report="$(desktop-file-validate "$entry" 2>&1)" || fail "desktop-file-validate: $report"
@@ -91,7 +100,19 @@ case "$mode" in
     [ -z "$foreign" ] || fail "not owned by root: $foreign"
     dpkg-deb -x "$deb" "$work/root"
     [ "$(ls "$work/root")" = usr ] || fail "the package installs outside /usr: $(ls "$work/root")"
-    check_tree "$work/root/usr"
+    check_tree "$work/root/usr" share/doc/quirkrank/changelog.gz share/lintian/overrides/quirkrank
+    gzip -dc "$work/root/usr/share/doc/quirkrank/changelog.gz" >"$work/changelog"
+    [ "$(dpkg-parsechangelog -l "$work/changelog" -S Version)" = "$version" ] ||
+      fail "the changelog's last version is not $version"
+
+    # Every tag lintian knows, the informational, pedantic and experimental
+    # ones too. Only the override for the designed caption may turn up, and
+    # only as used.
+    lintian --pedantic --display-info --display-experimental --show-overrides "$deb" >"$work/lintian.log" 2>&1 ||
+      { cat "$work/lintian.log" >&2; fail "lintian failed"; }
+    found="$(grep -v -e '^N: ' -e '^running with root privileges' "$work/lintian.log" || true)"
+    [ "$found" = "O: quirkrank: spelling-error-in-binary serie series [usr/bin/quirkrank]" ] ||
+      fail "$(printf 'lintian found more than the designed caption:\n%s' "$found")"
     ;;
   *)
     fail "unknown mode '$mode': install or package"
