@@ -8,10 +8,10 @@
 # package adds Debian's changelog and lintian's overrides, and lintian must
 # find nothing in it but what an override explains.
 #
-# usage: installed_files_test.sh install|package BUILD_DIR WORK_DIR APP_ID VERSION
+# usage: installed_files_test.sh install|package BUILD_DIR WORK_DIR APP_ID VERSION [BUILD_TYPE]
 set -eu
-if [ "$#" -ne 5 ]; then
-  echo "usage: $0 install|package BUILD_DIR WORK_DIR APP_ID VERSION" >&2
+if [ "$#" -lt 5 ] || [ "$#" -gt 6 ]; then
+  echo "usage: $0 install|package BUILD_DIR WORK_DIR APP_ID VERSION [BUILD_TYPE]" >&2
   exit 2
 fi
 mode="$1"
@@ -19,6 +19,7 @@ build="$2"
 work="$3"
 id="$4"
 version="$5"
+build_type="${6:-Release}"
 
 fail() {
   echo "FAIL: $*" >&2
@@ -107,12 +108,17 @@ case "$mode" in
 
     # Every tag lintian knows, the informational, pedantic and experimental
     # ones too. Only the override for the designed caption may turn up, and
-    # only as used.
+    # only as used; and, in a build that does not optimize (the development
+    # and sanitizer builds), the lack of glibc's checked functions.
     lintian --pedantic --display-info --display-experimental --show-overrides "$deb" >"$work/lintian.log" 2>&1 ||
       { cat "$work/lintian.log" >&2; fail "lintian failed"; }
-    found="$(grep -v -e '^N: ' -e '^running with root privileges' "$work/lintian.log" || true)"
-    [ "$found" = "O: quirkrank: spelling-error-in-binary serie series [usr/bin/quirkrank]" ] ||
-      fail "$(printf 'lintian found more than the designed caption:\n%s' "$found")"
+    expected="O: quirkrank: spelling-error-in-binary serie series [usr/bin/quirkrank]"
+    if [ "$build_type" != Release ]; then
+      expected="$(printf '%s\n%s' "I: quirkrank: hardening-no-fortify-functions [usr/bin/quirkrank]" "$expected")"
+    fi
+    found="$(grep -v -e '^N: ' -e '^running with root privileges' "$work/lintian.log" | LC_ALL=C sort || true)"
+    [ "$found" = "$expected" ] ||
+      fail "$(printf 'lintian found other things than expected in a %s build:\n%s' "$build_type" "$found")"
     ;;
   *)
     fail "unknown mode '$mode': install or package"
