@@ -2,9 +2,9 @@
 # `cpack -G DEB` in any build folder. Name, version, summary and homepage
 # come from project().
 
-# The package holds what a user runs; the engine's library, headers and
-# CMake package are for developers, who build from source.
-# The debian component holds what only the package carries.
+# The package holds what a user runs (the application component) and what
+# only a Debian package carries (the debian component); the engine's library,
+# headers and CMake package are for developers, who build from source.
 set(CPACK_INSTALL_CMAKE_PROJECTS
   "${PROJECT_BINARY_DIR};${PROJECT_NAME};application;/"
   "${PROJECT_BINARY_DIR};${PROJECT_NAME};debian;/")
