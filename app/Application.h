@@ -19,6 +19,8 @@
 #include <exception>
 #include <utility>
 
+#include "LongTextCaret.h"
+
 class QKeyEvent;
 class QWidget;
 
@@ -57,9 +59,10 @@ class Application : public QApplication {
  public:
   /// Takes main()'s arguments, which must outlive the object (as for
   /// QApplication). Makes the window's designed face, "MS Sans Serif", fall
-  /// back to a narrow sans serif in which its captions keep their places, and
+  /// back to a narrow sans serif in which its captions keep their places,
   /// gives every window the program's icon and the desktop entry's name,
-  /// QUIRKRANK_APP_ID.
+  /// QUIRKRANK_APP_ID, and keeps the caret steady in a box with a long text
+  /// (LongTextCaret).
   Application(int& argc, char** argv);
 
   /// The application's title: DefaultTitle() of the running executable.
@@ -70,6 +73,9 @@ class Application : public QApplication {
   /// frontend::FailureReportText() of the failure. Never throws: should the report itself fail, a
   /// line goes to standard error instead.
   static void HandleException(const std::exception_ptr& failure) noexcept;
+
+ private:
+  LongTextCaret longTextCaret_;
 };
 
 /// Runs `handler` and reports what escapes it, so that nothing unwinds past.

@@ -86,6 +86,11 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   // designed density; Qt's high-DPI scaling scales these pixels with the screen.
   QFont designed = font();
   designed.setPixelSize(qRound(designed.pointSizeF() * kDesignedPixelsPerInch / 72));
+  // Latin text needs no shaping to be drawn right, and shaping it with the
+  // narrow face's tables doubles what every layout and repaint of a box
+  // costs, which on a long series is most of the box's work. Kerning stays,
+  // and scripts that cannot do without shaping are still shaped.
+  designed.setStyleStrategy(QFont::PreferNoShaping);
   setFont(designed);
   if (isWindow()) move(PlaceOnItsScreen(geometry()));
 

@@ -4,6 +4,7 @@
 #include <QAccessible>
 #include <QAccessibleInterface>
 #include <QApplication>
+#include <QByteArray>
 #include <QClipboard>
 #include <QFontInfo>
 #include <QGuiApplication>
@@ -13,13 +14,16 @@
 #include <QPushButton>
 #include <QRect>
 #include <QString>
+#include <QStyleHints>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 
+#include "LongTextCaret.h"
 #include "TestSupport.h"
 #include "Unit1.h"
 
@@ -52,6 +56,8 @@ class Unit1Test : public QObject {
   void accessibleRoles();
   void closingEndsProgram();
   void placement();
+  void longTextKeepsTheCaretSteady();
+  void longTextStaysAnOrdinaryBox();
 
  private:
   // Replaces the series box's text the way a user does: select all, delete, type.
@@ -394,6 +400,95 @@ void Unit1Test::placement() {
   QVERIFY(window.left() >= area.left() && window.top() >= area.top());
   if (window.width() <= area.width()) QVERIFY(window.right() <= area.right());
   if (window.height() <= area.height()) QVERIFY(window.bottom() <= area.bottom());
+}
+
+// The caret stops blinking while the focused box holds more than
+// kSteadyCaretLength characters, whichever box it is and however the text got
+// there, and blinks again at the platform's pace otherwise.
+void Unit1Test::longTextKeepsTheCaretSteady() {
+  constexpr qsizetype kLimit = quirkrank::LongTextCaret::kSteadyCaretLength;
+  const QString longest = u"1 "_s.repeated(kLimit / 2);  // as long as a blinking text may be
+  const QString tooLong = longest + u'2';
+  QStyleHints* hints = QGuiApplication::styleHints();
+  // Qt's own default, which the offscreen platform keeps; the window starts
+  // with "4" in the focused series box.
+  const int platformFlashTime = hints->cursorFlashTime();
+  QVERIFY(platformFlashTime > 0);
+
+  const auto paste = [](QLineEdit* box, const QString& text) {
+    QGuiApplication::clipboard()->setText(text);
+    QTest::mouseClick(box, Qt::LeftButton);
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> action;
+    bool steady;
+  };
+  const Step steps[] = {
+      {"a text as long as may blink, pasted", [&] { paste(edit1_, longest); }, false},
+      {"one more character typed", [&] { QTest::keyClick(edit1_, Qt::Key_2); }, true},
+      {"the focus on the button", [&] { QTest::keyClick(edit1_, Qt::Key_Tab); }, false},
+      {"a click that puts a long result into edit2", [&] { Press(); }, false},
+      {"the focus back in the long series", [&] { QTest::mouseClick(edit1_, Qt::LeftButton); },
+       true},
+      {"the last character deleted", [&] { QTest::keyClick(edit1_, Qt::Key_Backspace); }, false},
+      {"the deletion undone", [&] { QTest::keyClick(edit1_, Qt::Key_Z, Qt::ControlModifier); },
+       true},
+      {"the focus in the long result",
+       [&] {
+         QTest::keyClick(edit1_, Qt::Key_Tab);
+         QTest::keyClick(button1_, Qt::Key_Tab);
+       },
+       true},
+      {"the result replaced by a short text", [&] { paste(edit2_, u"7"_s); }, false},
+      {"a long text set by the program", [&] { edit2_->setText(tooLong); }, true},
+      {"the window no longer active", [&] { QApplication::setActiveWindow(nullptr); }, false},
+  };
+  for (const Step& step : steps) {
+    step.action();
+    const auto* focused = qobject_cast<const QLineEdit*>(QApplication::focusWidget());
+    QVERIFY2(hints->cursorFlashTime() == (step.steady ? 0 : platformFlashTime),
+             qPrintable(u"%1: the caret flashes every %2 ms, with %3 characters in the focus"_s
+                            .arg(QString::fromLatin1(step.what))
+                            .arg(hints->cursorFlashTime())
+                            .arg(focused != nullptr ? focused->text().size() : 0)));
+  }
+  QCOMPARE(edit2_->text(), tooLong);
+  QCOMPARE(edit1_->text(), u"1,"_s.repeated(kLimit / 2) + u'2');
+}
+
+// The steady caret is the only difference: on a text of 1 MiB the boxes still
+// select, copy, edit, undo and speak as Qt's line edit does.
+void Unit1Test::longTextStaysAnOrdinaryBox() {
+  const QString series = u"12345 "_s.repeated((1 << 20) / 6);
+  QGuiApplication::clipboard()->setText(series);
+  QTest::mouseClick(edit1_, Qt::LeftButton);
+  QTest::keyClick(edit1_, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(edit1_, Qt::Key_V, Qt::ControlModifier);
+  QCOMPARE(edit1_->text(), series);
+  QCOMPARE(QGuiApplication::styleHints()->cursorFlashTime(), 0);
+
+  QTest::keyClick(edit1_, Qt::Key_Home);
+  QTest::keyClick(edit1_, Qt::Key_End, Qt::ShiftModifier);
+  QCOMPARE(edit1_->selectedText().size(), series.size());
+  QGuiApplication::clipboard()->clear();
+  QTest::keyClick(edit1_, Qt::Key_C, Qt::ControlModifier);
+  QCOMPARE(QGuiApplication::clipboard()->text(), series);
+
+  QTest::keyClick(edit1_, Qt::Key_End);
+  QTest::keyClick(edit1_, Qt::Key_9);
+  QCOMPARE(edit1_->text(), series + u'9');
+  QCOMPARE(edit1_->cursorPosition(), series.size() + 1);
+  QTest::keyClick(edit1_, Qt::Key_Z, Qt::ControlModifier);
+  QCOMPARE(edit1_->text(), series);
+
+  QCOMPARE(edit1_->inputMethodQuery(Qt::ImCursorPosition).toInt(), series.size());
+  QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(edit1_);
+  QVERIFY(accessible != nullptr && accessible->textInterface() != nullptr &&
+          accessible->editableTextInterface() != nullptr);
+  QCOMPARE(accessible->textInterface()->characterCount(), series.size());
 }
 
 QUIRKRANK_TEST_MAIN(Unit1Test)
