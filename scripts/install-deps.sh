@@ -1,7 +1,7 @@
 #!/bin/sh
 # Installs what building, testing and running quirkRank needs on Debian 12,
 # and only what is missing: Debian packages through apt-get, and the
-# en_US.UTF-8 locale that the collation tests compare against.
+# locales that the collation tests compare against.
 set -eu
 
 # The window needs Qt 6 Widgets with its platform plugins, libxcb to ask the X
@@ -60,9 +60,17 @@ if [ -n "$missing" ]; then
   as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $missing
 fi
 
-if ! locale -a 2>/dev/null | grep -qix 'en_US\.utf-\?8'; then
-  echo "Generating the en_US.UTF-8 locale"
-  as_root sed -i 's/^# *\(en_US\.UTF-8 UTF-8\)/\1/' /etc/locale.gen
-  grep -q '^en_US\.UTF-8 UTF-8' /etc/locale.gen || echo 'en_US.UTF-8 UTF-8' | as_root tee -a /etc/locale.gen >/dev/null
-  as_root locale-gen
-fi
+# The collation tests compare against en_US.UTF-8, and against sq_AL.UTF-8,
+# whose alphabet puts "th" after every other "t" and so disagrees with byte
+# order on the spelled digits.
+for locale in en_US.UTF-8 sq_AL.UTF-8; do
+  pattern="$(printf '%s' "$locale" | sed 's/\./\\./; s/UTF-8$/utf-\\?8/')"
+  if ! locale -a 2>/dev/null | grep -qix "$pattern"; then
+    echo "Generating the $locale locale"
+    escaped="$(printf '%s' "$locale" | sed 's/\./\\./')"
+    as_root sed -i "s/^# *\($escaped UTF-8\)/\1/" /etc/locale.gen
+    grep -q "^$escaped UTF-8" /etc/locale.gen || echo "$locale UTF-8" | as_root tee -a /etc/locale.gen >/dev/null
+    generate=yes
+  fi
+done
+if [ "${generate:-}" = yes ]; then as_root locale-gen; fi
