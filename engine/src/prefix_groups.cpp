@@ -20,14 +20,50 @@ namespace {
 // makes the byte order of the prefixes a radix order on the digits, with each
 // digit's bucket its word's place among the words.
 
-// Alphabetical place of each digit's word: eight five four nine one seven six three two zero.
-constexpr std::array<std::uint8_t, 10> kWordRank = {9, 4, 8, 7, 2, 1, 6, 5, 0, 3};
-constexpr std::array<std::uint8_t, 10> kDigitOfRank = {8, 5, 4, 9, 1, 7, 6, 3, 2, 0};
-// When a single letter is left to compare, only the first letters count:
-// e(ight) f(our, ive) n(ine) o(ne) s(ix, even) t(wo, hree) z(ero).
-constexpr std::array<std::uint8_t, 10> kFirstLetterClass = {6, 3, 5, 5, 1, 1, 4, 4, 0, 2};
-constexpr std::size_t kBuckets = 10;
+constexpr std::size_t kBuckets = DigitWords.size();
 
+// No word is the start of another.
+static_assert([] {
+  for (const std::string_view a : DigitWords)
+    for (const std::string_view b : DigitWords)
+      if (a != b && b.starts_with(a)) return false;
+  return true;
+}());
+
+// The digits in the byte order of their words: 8 5 4 9 1 7 6 3 2 0, for
+// eight five four nine one seven six three two zero.
+constexpr std::array<std::uint8_t, kBuckets> kDigitOfRank = [] {
+  std::array<std::uint8_t, kBuckets> digits{};
+  for (std::size_t d = 0; d < kBuckets; ++d) digits[d] = static_cast<std::uint8_t>(d);
+  // Insertion sort, which is short and runs at compile time.
+  for (std::size_t i = 1; i < kBuckets; ++i)
+    for (std::size_t j = i; j > 0 && DigitWords[digits[j]] < DigitWords[digits[j - 1]]; --j)
+      std::swap(digits[j], digits[j - 1]);
+  return digits;
+}();
+
+// Each digit's word's place in that order.
+constexpr std::array<std::uint8_t, kBuckets> kWordRank = [] {
+  std::array<std::uint8_t, kBuckets> ranks{};
+  for (std::size_t r = 0; r < kBuckets; ++r) ranks[kDigitOfRank[r]] = static_cast<std::uint8_t>(r);
+  return ranks;
+}();
+
+// When a single letter is left to compare, only the first letters count:
+// each digit's bucket is the place of its first letter among the first
+// letters, e(ight) f(our, ive) n(ine) o(ne) s(ix, even) t(wo, hree) z(ero).
+constexpr std::array<std::uint8_t, kBuckets> kFirstLetterClass = [] {
+  std::array<std::uint8_t, kBuckets> classes{};
+  for (std::size_t d = 0; d < kBuckets; ++d) {
+    for (std::size_t r = 0; r < kBuckets; ++r) {
+      const std::size_t other = kDigitOfRank[r];
+      if (DigitWords[other].front() < DigitWords[d].front() &&
+          (r == 0 || DigitWords[kDigitOfRank[r - 1]].front() != DigitWords[other].front()))
+        ++classes[d];
+    }
+  }
+  return classes;
+}();
 constexpr std::size_t kHeadBytes = sizeof(std::uint64_t);
 
 // The first eight bytes of an item, as if copied into a zeroed word: the

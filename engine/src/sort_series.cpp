@@ -71,8 +71,10 @@ std::string SortItems(std::span<const Item> items, const std::locale& collation,
   if (items.size() > std::numeric_limits<std::uint32_t>::max())
     throw std::length_error("quirkrank: a series holds fewer than 2^32 items");
 
-  // Every item is checked before anything is ordered, so that the error names
-  // the first bad character even when it lies beyond every compared prefix.
+  // The compared length and every digit that the ordering reads are known
+  // before anything is ordered: an item's first kCountedDigits characters
+  // are checked here, in item order, and the rest of a longer item, which
+  // only the result shows, while it is copied there.
   std::size_t CompareLength = MaxCompareLength;
   // The lengths, kept compactly for the result below, where they turn into
   // the items' places in it.
@@ -83,8 +85,10 @@ std::string SortItems(std::span<const Item> items, const std::locale& collation,
   std::size_t resultLength = 0;
   for (std::size_t i = 0; i < items.size(); ++i) {
     const std::string_view item = items[i];
-    CompareLength =
-        static_cast<std::size_t>(std::min<std::uint64_t>(CompareLength, KeyLength(item, i)));
+    const std::size_t keyLength = KeyLength(item.substr(0, kCountedDigits));
+    // An earlier long item may hold a bad character beyond its first digits.
+    if (keyLength == 0) ThrowFirstNonDigit(items.first(i + 1));
+    CompareLength = std::min(CompareLength, keyLength);
     places[i] = static_cast<std::uint32_t>(std::min(item.size(), kCompactLimit));
     firstDigits[i] = item.empty() ? '0' : item.front();
     // Where size_t has 32 bits, the items with their spaces may count more.
@@ -101,7 +105,12 @@ std::string SortItems(std::span<const Item> items, const std::locale& collation,
   if (resultLength > kCompactLimit || resultLength / items.size() >= kLongAverage) {
     // Long items are copied in sorted order, each from one place.
     result.reserve(resultLength);
-    for (const GroupMember& member : groups.members) result.append(items[member.item]) += ' ';
+    bool digits = true;
+    for (const GroupMember& member : groups.members) {
+      digits &= AppendCheckedDigits(items[member.item], result);
+      result += ' ';
+    }
+    if (!digits) ThrowFirstNonDigit(items);
     return result;
   }
   // Short items in sorted order lie all over memory; instead of gathering
@@ -114,7 +123,13 @@ std::string SortItems(std::span<const Item> items, const std::locale& collation,
     place += length + 1;
   }
   result.assign(resultLength, ' ');
-  for (std::size_t i = 0; i < items.size(); ++i) CopyShort(items[i], result.data() + places[i]);
+  bool digits = true;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const std::string_view item = items[i];
+    CopyShort(item, result.data() + places[i]);
+    if (item.size() > kCountedDigits) digits &= AllDigits(item, BestVectorPath());
+  }
+  if (!digits) ThrowFirstNonDigit(items);
   return result;
 }
 

@@ -73,109 +73,234 @@ void ThrowFirstNonDigit(std::string_view item, std::size_t index) {
 
 namespace {
 
+// The letters of each digit's word beyond the shortest word's.
+constexpr std::array<std::uint8_t, 10> kExtraLetters = [] {
+  std::array<std::uint8_t, 10> extra{};
+  for (std::size_t d = 0; d < extra.size(); ++d)
+    extra[d] = static_cast<std::uint8_t>(kWordLength[d] - kShortestWord);
+  return extra;
+}();
+constexpr std::size_t kMostExtraLetters = kLongestWord - kShortestWord;
+
+// The vector paths count extra letters in byte-wide lanes. Keys are only
+// counted up to kCountedDigits digits, so a lane takes kCountedDigits / 16
+// steps at most, and never overflows: the lanes are summed once, at the end.
+static_assert(kCountedDigits / 16 * kMostExtraLetters <= 0xFF);
+
+// One pass of counted digits: where the vector loop stopped, and whether every
+// digit up to there was one.
+struct VectorCount {
+  std::size_t done = 0;
+  std::size_t extra = 0;
+  bool digits = true;
+};
+
 // GCC cannot align the stack for 32-byte vectors on 64-bit Windows, where a
 // spilled one would fault; there the SSE2 path below serves alone.
 #if defined(__x86_64__) && (defined(__clang__) || (defined(__GNUC__) && !defined(_WIN32)))
 #define QUIRKRANK_HAVE_AVX2_PATH 1
-// Long items are the ones that cost, so machines that have AVX2 check and
-// count them 32 digits at a time, the extra letters looked up with one
-// shuffle. Byte counters take at most 127 steps of up to 2 before they are
-// summed. Returns false at a block that holds something else than digits;
-// `done` tells how far the digits were counted into `extra`.
-__attribute__((target("avx2"))) bool CountExtraLettersAvx2(const unsigned char* bytes,
-                                                           std::size_t size, std::size_t& done,
-                                                           std::uint64_t& extra) {
-  const __m256i zeroChar = _mm256_set1_epi8('0');
-  const __m256i nine = _mm256_set1_epi8(9);
+// Machines that have AVX2 check and count 32 digits at a time, the extra
+// letters looked up with one shuffle of a table of sixteen lanes, in each
+// half of the register.
+constexpr std::array<std::uint8_t, 32> kExtraLettersShuffle = [] {
+  std::array<std::uint8_t, 32> table{};
+  for (std::size_t d = 0; d < kExtraLetters.size(); ++d)
+    table[d] = table[16 + d] = kExtraLetters[d];
+  return table;
+}();
+
+__attribute__((target("avx2"))) __m256i DigitLanesAvx2(const unsigned char* bytes) noexcept {
+  return _mm256_sub_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes)),
+                         _mm256_set1_epi8('0'));
+}
+
+// All ones in the lanes that held a digit.
+__attribute__((target("avx2"))) __m256i IsDigitAvx2(__m256i d) noexcept {
+  return _mm256_cmpeq_epi8(_mm256_min_epu8(d, _mm256_set1_epi8(9)), d);
+}
+
+__attribute__((target("avx2"))) VectorCount CountExtraLettersAvx2(const unsigned char* bytes,
+                                                                  std::size_t size) noexcept {
   const __m256i zero = _mm256_setzero_si256();
-  const __m256i table = _mm256_setr_epi8(1, 0, 0, 2, 1, 1, 0, 2, 2, 1, 0, 0, 0, 0, 0, 0,  //
-                                         1, 0, 0, 2, 1, 1, 0, 2, 2, 1, 0, 0, 0, 0, 0, 0);
-  std::size_t i = done;
-  while (size - i >= 32) {
-    const std::size_t blockEnd = i + std::min<std::size_t>((size - i) / 32, 127) * 32;
-    __m256i counts = zero;
-    __m256i digits = _mm256_cmpeq_epi8(zero, zero);
-    for (; i < blockEnd; i += 32) {
-      const __m256i d = _mm256_sub_epi8(
-          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + i)), zeroChar);
-      digits = _mm256_and_si256(digits, _mm256_cmpeq_epi8(_mm256_min_epu8(d, nine), d));
-      counts = _mm256_add_epi8(counts, _mm256_shuffle_epi8(table, d));
-    }
-    if (_mm256_movemask_epi8(digits) != -1) return false;
-    const __m256i sums = _mm256_sad_epu8(counts, zero);
-    extra += static_cast<std::size_t>(_mm256_extract_epi64(sums, 0)) +
-             static_cast<std::size_t>(_mm256_extract_epi64(sums, 1)) +
-             static_cast<std::size_t>(_mm256_extract_epi64(sums, 2)) +
-             static_cast<std::size_t>(_mm256_extract_epi64(sums, 3));
-    done = i;
+  const __m256i table =
+      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kExtraLettersShuffle.data()));
+  __m256i counts = zero;
+  __m256i digits = _mm256_cmpeq_epi8(zero, zero);
+  VectorCount count;
+  for (; size - count.done >= 32; count.done += 32) {
+    const __m256i d = DigitLanesAvx2(bytes + count.done);
+    digits = _mm256_and_si256(digits, IsDigitAvx2(d));
+    counts = _mm256_add_epi8(counts, _mm256_shuffle_epi8(table, d));
   }
-  return true;
+  const __m256i sums = _mm256_sad_epu8(counts, zero);
+  count.extra = static_cast<std::size_t>(_mm256_extract_epi64(sums, 0)) +
+                static_cast<std::size_t>(_mm256_extract_epi64(sums, 1)) +
+                static_cast<std::size_t>(_mm256_extract_epi64(sums, 2)) +
+                static_cast<std::size_t>(_mm256_extract_epi64(sums, 3));
+  count.digits = _mm256_movemask_epi8(digits) == -1;
+  return count;
+}
+
+// Checks 128 bytes per step, which keeps up with memory.
+__attribute__((target("avx2"))) std::size_t CheckDigitsAvx2(const unsigned char* bytes,
+                                                            std::size_t size,
+                                                            bool& digits) noexcept {
+  const __m256i allOnes = _mm256_set1_epi8(-1);
+  __m256i all = allOnes;
+  std::size_t i = 0;
+  for (; size - i >= 128; i += 128) {
+    const __m256i a = _mm256_and_si256(IsDigitAvx2(DigitLanesAvx2(bytes + i)),
+                                       IsDigitAvx2(DigitLanesAvx2(bytes + i + 32)));
+    const __m256i b = _mm256_and_si256(IsDigitAvx2(DigitLanesAvx2(bytes + i + 64)),
+                                       IsDigitAvx2(DigitLanesAvx2(bytes + i + 96)));
+    all = _mm256_and_si256(all, _mm256_and_si256(a, b));
+  }
+  for (; size - i >= 32; i += 32)
+    all = _mm256_and_si256(all, IsDigitAvx2(DigitLanesAvx2(bytes + i)));
+  digits = _mm256_movemask_epi8(all) == -1;
+  return i;
 }
 #endif
 
 #if defined(__SSE2__)
-// The same with SSE2, which every x86-64 has, 16 digits at a time; without a
-// shuffle, the extra letters are counted by comparisons.
-bool CountExtraLettersSse2(const unsigned char* bytes, std::size_t size, std::size_t& done,
-                           std::uint64_t& extra) {
-  const __m128i zeroChar = _mm_set1_epi8('0');
-  const __m128i nine = _mm_set1_epi8(9);
-  const __m128i zero = _mm_setzero_si128();
-  const auto digitIs = [](__m128i d, char value) {
-    return _mm_cmpeq_epi8(d, _mm_set1_epi8(value));
-  };
-  std::size_t i = done;
-  while (size - i >= 16) {
-    const std::size_t blockEnd = i + std::min<std::size_t>((size - i) / 16, 255) * 16;
-    __m128i oneExtra = zero;
-    __m128i twoExtra = zero;
-    __m128i digits = _mm_cmpeq_epi8(zero, zero);
-    for (; i < blockEnd; i += 16) {
-      const __m128i d =
-          _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i)), zeroChar);
-      digits = _mm_and_si128(digits, _mm_cmpeq_epi8(_mm_min_epu8(d, nine), d));
-      const __m128i one = _mm_or_si128(_mm_or_si128(digitIs(d, 0), digitIs(d, 4)),
-                                       _mm_or_si128(digitIs(d, 5), digitIs(d, 9)));
-      const __m128i two = _mm_or_si128(_mm_or_si128(digitIs(d, 3), digitIs(d, 7)), digitIs(d, 8));
-      oneExtra = _mm_sub_epi8(oneExtra, one);
-      twoExtra = _mm_sub_epi8(twoExtra, two);
-    }
-    if (_mm_movemask_epi8(digits) != 0xFFFF) return false;
-    const auto sumLanes = [&](__m128i counts) {
-      const __m128i sums = _mm_sad_epu8(counts, zero);
-      return static_cast<std::uint64_t>(_mm_cvtsi128_si32(sums)) +
-             static_cast<std::uint64_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
-    };
-    extra += sumLanes(oneExtra) + 2 * sumLanes(twoExtra);
-    done = i;
+// The same with SSE2, which every x86-64 has, 16 digits at a time. Without a
+// shuffle, the extra letters are counted by comparisons: lanes of digits
+// whose words have one extra letter, and lanes of those with two.
+static_assert(kMostExtraLetters == 2, "the SSE2 path counts one and two extra letters");
+
+__m128i DigitLanesSse2(const unsigned char* bytes) noexcept {
+  return _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes)), _mm_set1_epi8('0'));
+}
+
+__m128i IsDigitSse2(__m128i d) noexcept {
+  return _mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(9)), d);
+}
+
+// All ones in the lanes that hold a digit with `extra` extra letters.
+__m128i HasExtraLetters(__m128i d, std::uint8_t extra) noexcept {
+  __m128i lanes = _mm_setzero_si128();
+  for (std::size_t digit = 0; digit < kExtraLetters.size(); ++digit) {
+    if (kExtraLetters[digit] == extra)
+      lanes = _mm_or_si128(lanes, _mm_cmpeq_epi8(d, _mm_set1_epi8(static_cast<char>(digit))));
   }
-  return true;
+  return lanes;
+}
+
+VectorCount CountExtraLettersSse2(const unsigned char* bytes, std::size_t size) noexcept {
+  const __m128i zero = _mm_setzero_si128();
+  __m128i oneExtra = zero;
+  __m128i twoExtra = zero;
+  __m128i digits = _mm_cmpeq_epi8(zero, zero);
+  VectorCount count;
+  for (; size - count.done >= 16; count.done += 16) {
+    const __m128i d = DigitLanesSse2(bytes + count.done);
+    digits = _mm_and_si128(digits, IsDigitSse2(d));
+    oneExtra = _mm_sub_epi8(oneExtra, HasExtraLetters(d, 1));
+    twoExtra = _mm_sub_epi8(twoExtra, HasExtraLetters(d, 2));
+  }
+  const auto sumLanes = [&](__m128i counts) {
+    const __m128i sums = _mm_sad_epu8(counts, zero);
+    return static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
+           static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+  };
+  count.extra = sumLanes(oneExtra) + 2 * sumLanes(twoExtra);
+  count.digits = _mm_movemask_epi8(digits) == 0xFFFF;
+  return count;
+}
+
+std::size_t CheckDigitsSse2(const unsigned char* bytes, std::size_t size, bool& digits) noexcept {
+  __m128i all = _mm_set1_epi8(-1);
+  std::size_t i = 0;
+  for (; size - i >= 64; i += 64) {
+    const __m128i a = _mm_and_si128(IsDigitSse2(DigitLanesSse2(bytes + i)),
+                                    IsDigitSse2(DigitLanesSse2(bytes + i + 16)));
+    const __m128i b = _mm_and_si128(IsDigitSse2(DigitLanesSse2(bytes + i + 32)),
+                                    IsDigitSse2(DigitLanesSse2(bytes + i + 48)));
+    all = _mm_and_si128(all, _mm_and_si128(a, b));
+  }
+  for (; size - i >= 16; i += 16) all = _mm_and_si128(all, IsDigitSse2(DigitLanesSse2(bytes + i)));
+  digits = _mm_movemask_epi8(all) == 0xFFFF;
+  return i;
 }
 #endif
 
 }  // namespace
 
-std::uint64_t KeyLength(std::string_view item, std::size_t index) {
+bool HasVectorPath(VectorPath path) noexcept {
+  switch (path) {
+    case VectorPath::kScalar:
+      return true;
+    case VectorPath::kSse2:
+#if defined(__SSE2__)
+      return true;
+#else
+      return false;
+#endif
+    case VectorPath::kAvx2:
+#if defined(QUIRKRANK_HAVE_AVX2_PATH)
+      return __builtin_cpu_supports("avx2") != 0;
+#else
+      return false;
+#endif
+  }
+  return false;
+}
+
+VectorPath BestVectorPath() noexcept {
+  static const VectorPath best = HasVectorPath(VectorPath::kAvx2)   ? VectorPath::kAvx2
+                                 : HasVectorPath(VectorPath::kSse2) ? VectorPath::kSse2
+                                                                    : VectorPath::kScalar;
+  return best;
+}
+
+std::size_t KeyLength(std::string_view item, VectorPath path) noexcept {
   const auto* bytes = reinterpret_cast<const unsigned char*>(item.data());
   const std::size_t size = item.size();
-  std::uint64_t extra = 0;
-  std::size_t i = 0;
+  VectorCount count;
   // Most items are short; they go straight to the loop below.
-  if (size >= 16) {
+  if (size >= 16 && size <= kCountedDigits) {
 #if defined(QUIRKRANK_HAVE_AVX2_PATH)
-    static const bool hasAvx2 = __builtin_cpu_supports("avx2");
-    if (hasAvx2 && !CountExtraLettersAvx2(bytes, size, i, extra)) ThrowFirstNonDigit(item, index);
+    if (path == VectorPath::kAvx2) count = CountExtraLettersAvx2(bytes, size);
 #endif
 #if defined(__SSE2__)
-    if (!CountExtraLettersSse2(bytes, size, i, extra)) ThrowFirstNonDigit(item, index);
+    if (path == VectorPath::kSse2) count = CountExtraLettersSse2(bytes, size);
 #endif
   }
-  for (; i < size; ++i) {
+  for (std::size_t i = count.done; i < size; ++i) {
     const auto d = static_cast<unsigned char>(bytes[i] - '0');
-    if (d > 9) ThrowFirstNonDigit(item, index);
-    extra += kWordLength[d] - 3U;
+    if (d > 9) return 0;
+    count.extra += kExtraLetters[d];
   }
-  return 1 + 3 * std::uint64_t{size} + extra;
+  return count.digits ? 1 + kShortestWord * size + count.extra : 0;
+}
+
+std::size_t KeyLength(std::string_view item) noexcept { return KeyLength(item, BestVectorPath()); }
+
+bool AllDigits(std::string_view text, VectorPath path) noexcept {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  bool digits = true;
+  std::size_t i = 0;
+#if defined(QUIRKRANK_HAVE_AVX2_PATH)
+  if (path == VectorPath::kAvx2) i = CheckDigitsAvx2(bytes, text.size(), digits);
+#endif
+#if defined(__SSE2__)
+  if (path == VectorPath::kSse2) i = CheckDigitsSse2(bytes, text.size(), digits);
+#endif
+  for (; i < text.size(); ++i) digits &= IsDigit(bytes[i]);
+  return digits;
+}
+
+bool AppendCheckedDigits(std::string_view item, std::string& out) {
+  // Pieces that stay in the first-level cache between their copy and their check.
+  constexpr std::size_t kPiece = std::size_t{16} << 10;
+  const VectorPath path = BestVectorPath();
+  bool digits = true;
+  for (std::size_t at = 0; at < item.size(); at += kPiece) {
+    const std::string_view piece = item.substr(at, kPiece);
+    out.append(piece);
+    digits &= AllDigits(piece, path);
+  }
+  return digits;
 }
 
 void AppendKeyPrefix(std::string_view item, std::size_t length, std::string& out) {
@@ -184,6 +309,7 @@ void AppendKeyPrefix(std::string_view item, std::size_t length, std::string& out
   // word's own count; the string gets room for the overshoot first and is
   // cut back at the end.
   constexpr std::size_t kPadded = 8;
+  static_assert(kLongestWord <= kPadded);
   static constexpr std::array<std::array<char, kPadded>, 10> kPaddedWords = [] {
     std::array<std::array<char, kPadded>, 10> padded{};
     for (std::size_t d = 0; d < DigitWords.size(); ++d)

@@ -3,16 +3,50 @@
 #ifndef QUIRKRANK_SRC_SPELLING_H_
 #define QUIRKRANK_SRC_SPELLING_H_
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+
+#include "quirkrank/engine.h"
 
 namespace quirkrank::detail {
 
 /// Word length of each digit, indexed by digit value.
-inline constexpr std::array<std::uint8_t, 10> kWordLength = {4, 3, 3, 5, 4, 4, 3, 5, 5, 4};
+inline constexpr std::array<std::uint8_t, 10> kWordLength = [] {
+  std::array<std::uint8_t, 10> lengths{};
+  for (std::size_t d = 0; d < DigitWords.size(); ++d)
+    lengths[d] = static_cast<std::uint8_t>(DigitWords[d].size());
+  return lengths;
+}();
+
+/// The shortest and the longest word.
+inline constexpr std::size_t kShortestWord =
+    *std::min_element(kWordLength.begin(), kWordLength.end());
+inline constexpr std::size_t kLongestWord =
+    *std::max_element(kWordLength.begin(), kWordLength.end());
+
+/// Items of this many digits or more spell keys longer than MaxCompareLength,
+/// so their length never sets the compared length: only their first
+/// kCountedDigits digits are ever counted or read by the ordering.
+inline constexpr std::size_t kCountedDigits = (MaxCompareLength - 1) / kShortestWord + 1;
+static_assert(1 + kShortestWord * kCountedDigits > MaxCompareLength);
+static_assert(1 + kShortestWord * (kCountedDigits - 1) <= MaxCompareLength);
+
+/// How digits are checked and counted: one at a time, or many at a time with
+/// the vector instructions that the machine has. Every path gives the same
+/// results; the tests force each in turn.
+enum class VectorPath { kScalar, kSse2, kAvx2 };
+
+/// Returns whether `path` was built in and the machine can run it.
+[[nodiscard]] bool HasVectorPath(VectorPath path) noexcept;
+
+/// The fastest path this machine runs.
+[[nodiscard]] VectorPath BestVectorPath() noexcept;
 
 /// Returns the byte length of the character that starts at `pos` of `text`:
 /// the length of a well-formed UTF-8 sequence, or 1 for a byte that starts none.
@@ -22,12 +56,35 @@ inline constexpr std::array<std::uint8_t, 10> kWordLength = {4, 3, 3, 5, 4, 4, 3
 /// digit, with `index`, the item's place in its series. `item` must hold one.
 [[noreturn]] void ThrowFirstNonDigit(std::string_view item, std::size_t index);
 
-/// Returns the length of `item`'s key: one space plus the lengths of the words
-/// of its digits, counted in 64 bits, as a key is up to five times as long as
-/// its item and may be longer than a size_t counts. Throws EConvertError when
-/// `item` holds anything but ASCII digits, naming the first such character and
-/// `index`, the item's place in its series.
-[[nodiscard]] std::uint64_t KeyLength(std::string_view item, std::size_t index);
+/// Throws the EConvertError for the first character, in item order, that is
+/// not a digit, with the place of its item. One of `items` (strings or
+/// views) must hold one.
+template <typename Item>
+[[noreturn]] void ThrowFirstNonDigit(std::span<const Item> items);
+
+/// Returns the length of the key of `item`, which holds at most
+/// kCountedDigits characters: one space plus the lengths of the words of its
+/// digits; 0 when `item` holds anything but ASCII digits.
+[[nodiscard]] std::size_t KeyLength(std::string_view item, VectorPath path) noexcept;
+[[nodiscard]] std::size_t KeyLength(std::string_view item) noexcept;
+
+/// Returns whether `text` holds nothing but ASCII digits.
+[[nodiscard]] bool AllDigits(std::string_view text, VectorPath path) noexcept;
+
+/// Appends `item` to `out` and returns whether it held nothing but ASCII
+/// digits. Long items are checked piece by piece right after each piece is
+/// copied, while it is still in the cache, so checking costs no second trip
+/// through memory.
+bool AppendCheckedDigits(std::string_view item, std::string& out);
+
+template <typename Item>
+void ThrowFirstNonDigit(std::span<const Item> items) {
+  for (std::size_t i = 0; i < items.size(); ++i)
+    if (!AllDigits(items[i], VectorPath::kScalar)) ThrowFirstNonDigit(items[i], i);
+  // Unreachable when the caller keeps its promise; an error still beats a
+  // result that was never checked.
+  throw std::logic_error("quirkrank: no item holds a character that is not a digit");
+}
 
 /// Appends the first `length` characters of `item`'s key to `out`. `item` holds
 /// only digits and its key is at least `length` characters long.

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "quirkrank/engine.h"
-#include "spelling.h"
 
 namespace {
 
@@ -25,7 +24,6 @@ TEST(SizeLimitsTest, KeyLengthCountsBeyondSizeT) {
   // tie 111 with 112, which the passes leave as 112 111.
   const std::size_t digits = 858993460;
   const std::vector<std::string> items{"112", "111", std::string(digits, '7')};
-  EXPECT_EQ(quirkrank::detail::KeyLength(items[2], 2), std::uint64_t{5} * digits + 1);
   const std::string result = SortSeries(items, std::locale::classic());
   EXPECT_EQ(result.size(), 8 + digits + 1);
   EXPECT_EQ(result.substr(0, 8), "111 112 ");
