@@ -5,21 +5,19 @@
 #define QUIRKRANK_TESTS_RANDOM_SERIES_H_
 
 #include <functional>
-#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
+
+#include "test_cases.h"
 
 namespace quirkrank::testing {
 
 using Items = std::vector<std::string>;
 
-struct SeriesShape {
-  std::string name;
+struct SeriesShape : NamedCase {
   std::function<Items(std::mt19937& random, std::size_t count)> make;
 };
-
-inline void PrintTo(const SeriesShape& shape, std::ostream* out) { *out << shape.name; }
 
 inline std::string RandomDigits(std::mt19937& random, std::size_t length,
                                 const std::string& digits = "0123456789") {
@@ -42,17 +40,17 @@ inline Items FromValues(std::mt19937& random, std::size_t count, const Items& va
 
 inline std::vector<SeriesShape> SeriesShapes() {
   return {
-      {"RandomNumbers",
+      {{"RandomNumbers"},
        [](std::mt19937& r, std::size_t n) {
          Items items;
          for (std::size_t i = 0; i < n; ++i) items.push_back(RandomDigits(r, Between(r, 1, 6)));
          return items;
        }},
-      {"FewValues",
+      {{"FewValues"},
        [](std::mt19937& r, std::size_t n) {
          return FromValues(r, n, {"1", "10", "2", "22", "7", "3"});
        }},
-      {"WithEmptyItems",
+      {{"WithEmptyItems"},
        [](std::mt19937& r, std::size_t n) {
          Items items = FromValues(r, n, {"", "5", "51", "6", "0", "1"});
          if (!items.empty()) items[Between(r, 0, n - 1)] = "";
@@ -61,7 +59,7 @@ inline std::vector<SeriesShape> SeriesShapes() {
       // No single digit with a three-letter word: five letters are compared,
       // and the last of them is only a first letter, which ties "two" and
       // "three", "four" and "five", "six" and "seven".
-      {"FiveLettersCompared",
+      {{"FiveLettersCompared"},
        [](std::mt19937& r, std::size_t n) {
          Items items;
          for (std::size_t i = 0; i < n; ++i)
@@ -70,7 +68,7 @@ inline std::vector<SeriesShape> SeriesShapes() {
        }},
       // Keys hundreds of letters long that share most of their length, so the
       // cut falls deep inside them.
-      {"LongCommonStems",
+      {{"LongCommonStems"},
        [](std::mt19937& r, std::size_t n) {
          const Items stems{RandomDigits(r, 40), RandomDigits(r, 40), RandomDigits(r, 17)};
          Items items;
@@ -81,7 +79,7 @@ inline std::vector<SeriesShape> SeriesShapes() {
        }},
       // Runs of a few values: members of a tie group stand far apart with
       // many greater items between them, so its rotations are long.
-      {"RunsOfValues",
+      {{"RunsOfValues"},
        [](std::mt19937& r, std::size_t n) {
          const Items values =
              FromValues(r, Between(r, 2, 8), {"8", "5", "4", "9", "1", "7", "6", "3", "2", "0"});
@@ -95,7 +93,7 @@ inline std::vector<SeriesShape> SeriesShapes() {
        }},
       // Members of the lowest group spaced out between greater items: each
       // joins the rotating part many passes after the one before it.
-      {"SpacedLowestGroup",
+      {{"SpacedLowestGroup"},
        [](std::mt19937& r, std::size_t n) {
          Items items;
          const std::size_t gap = Between(r, 1, 40);

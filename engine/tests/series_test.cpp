@@ -5,12 +5,15 @@
 #include <vector>
 
 #include "quirkrank/engine.h"
+#include "test_cases.h"
 
 namespace {
 
 using quirkrank::NormalizeSeries;
 using quirkrank::SeriesItems;
 using quirkrank::SplitSeries;
+using quirkrank::testing::CaseName;
+using quirkrank::testing::NamedCase;
 using Items = std::vector<std::string>;
 using namespace std::string_literals;
 
@@ -39,13 +42,10 @@ INSTANTIATE_TEST_SUITE_P(
                     NormalizeCase{"\xC3\xA9 \xE2\x82\xAC", "\xC3\xA9,\xE2\x82\xAC"},
                     NormalizeCase{"a\0 b"s, "a\0,b"s}));
 
-struct SplitCase {
-  std::string name;
+struct SplitCase : NamedCase {
   std::string text;
   Items items;
 };
-
-void PrintTo(const SplitCase& c, std::ostream* out) { *out << c.name; }
 
 class SplitSeriesTest : public testing::TestWithParam<SplitCase> {};
 
@@ -56,38 +56,39 @@ TEST_P(SplitSeriesTest, CutsTheTextIntoItems) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, SplitSeriesTest,
-    testing::Values(SplitCase{"Empty", "", {}}, SplitCase{"OnlyBlanks", " \t\n ", {}},
-                    SplitCase{"OneItem", "4", {"4"}},
-                    SplitCase{"TrailingCommaAddsNothing", "1,2,3,", {"1", "2", "3"}},
-                    SplitCase{"LeadingCommaAddsEmptyItem", ",1", {"", "1"}},
-                    SplitCase{"DoubleCommaEnclosesEmptyItem", "3,,1", {"3", "", "1"}},
-                    SplitCase{"BlanksBetweenCommas", ", ,1", {"", "", "1"}},
-                    SplitCase{"NormalizedSpacedSeries", ",5,,,6,", {"", "5", "", "", "6"}},
-                    SplitCase{"OuterBlanksDropped", "  1 , 2  ", {"1", "2"}},
-                    SplitCase{"TabSeparates", "1\t2", {"1", "2"}},
-                    SplitCase{"ControlCharacterSeparates",
+    testing::Values(SplitCase{{"Empty"}, "", {}}, SplitCase{{"OnlyBlanks"}, " \t\n ", {}},
+                    SplitCase{{"OneItem"}, "4", {"4"}},
+                    SplitCase{{"TrailingCommaAddsNothing"}, "1,2,3,", {"1", "2", "3"}},
+                    SplitCase{{"LeadingCommaAddsEmptyItem"}, ",1", {"", "1"}},
+                    SplitCase{{"DoubleCommaEnclosesEmptyItem"}, "3,,1", {"3", "", "1"}},
+                    SplitCase{{"BlanksBetweenCommas"}, ", ,1", {"", "", "1"}},
+                    SplitCase{{"NormalizedSpacedSeries"}, ",5,,,6,", {"", "5", "", "", "6"}},
+                    SplitCase{{"OuterBlanksDropped"}, "  1 , 2  ", {"1", "2"}},
+                    SplitCase{{"TabSeparates"}, "1\t2", {"1", "2"}},
+                    SplitCase{{"ControlCharacterSeparates"},
                               "1\x01"
                               "2",
                               {"1", "2"}},
-                    SplitCase{"BlankBeforeCommaIsOneSeparator", "1 ,2", {"1", "2"}},
-                    SplitCase{"QuotedItem", "\"12\",3", {"12", "3"}},
-                    SplitCase{"DoubledQuoteInsideQuotes", "\"a\"\"b\"", {"a\"b"}},
-                    SplitCase{"EmptyQuotes", "\"\",3", {"", "3"}},
-                    SplitCase{"QuotedBlanksKept", "\" 1 2 \"", {" 1 2 "}},
-                    SplitCase{"TextAfterClosingQuoteIsNextItem", "\"12\"3", {"12", "3"}},
-                    SplitCase{"QuoteInsideUnquotedItemIsKept", "1\"2", {"1\"2"}},
-                    SplitCase{"UnclosedQuoteRunsToTheEnd", "1,\"2,3 4", {"1", "2,3 4"}},
-                    SplitCase{"UnclosedAfterDoubledQuote", "\"ab\"\"", {"ab\""}},
-                    SplitCase{"NulEndsTheText", "1,2\0,3"s, {"1", "2"}},
-                    SplitCase{"NulEndsAQuotedItem", "\"1\0\""s, {"1"}},
-                    SplitCase{"MultiByteCharactersStayWhole",
+                    SplitCase{{"BlankBeforeCommaIsOneSeparator"}, "1 ,2", {"1", "2"}},
+                    SplitCase{{"QuotedItem"}, "\"12\",3", {"12", "3"}},
+                    SplitCase{{"DoubledQuoteInsideQuotes"}, "\"a\"\"b\"", {"a\"b"}},
+                    SplitCase{{"EmptyQuotes"}, "\"\",3", {"", "3"}},
+                    SplitCase{{"QuotedBlanksKept"}, "\" 1 2 \"", {" 1 2 "}},
+                    SplitCase{{"TextAfterClosingQuoteIsNextItem"}, "\"12\"3", {"12", "3"}},
+                    SplitCase{{"QuoteInsideUnquotedItemIsKept"}, "1\"2", {"1\"2"}},
+                    SplitCase{{"UnclosedQuoteRunsToTheEnd"}, "1,\"2,3 4", {"1", "2,3 4"}},
+                    SplitCase{{"UnclosedAfterDoubledQuote"}, "\"ab\"\"", {"ab\""}},
+                    SplitCase{{"NulEndsTheText"}, "1,2\0,3"s, {"1", "2"}},
+                    SplitCase{{"NulEndsAQuotedItem"}, "\"1\0\""s, {"1"}},
+                    SplitCase{{"MultiByteCharactersStayWhole"},
                               "\xC3\xA9,\xE2\x82\xAC\xF0\x9F\x98\x80",
                               {"\xC3\xA9", "\xE2\x82\xAC\xF0\x9F\x98\x80"}},
-                    SplitCase{"InvalidBytesStayInTheirItem", "\xFF\x80,\xC3", {"\xFF\x80", "\xC3"}},
-                    SplitCase{"LongItems",
+                    SplitCase{
+                        {"InvalidBytesStayInTheirItem"}, "\xFF\x80,\xC3", {"\xFF\x80", "\xC3"}},
+                    SplitCase{{"LongItems"},
                               "12345678901234567890,123456789 1234567\t12345678",
                               {"12345678901234567890", "123456789", "1234567", "12345678"}}),
-    [](const testing::TestParamInfo<SplitCase>& test) { return test.param.name; });
+    CaseName());
 
 // The rules of the split, one character at a time, with none of the
 // shortcuts that SplitSeries takes. `starts`, when given, receives where each

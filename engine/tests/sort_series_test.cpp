@@ -6,11 +6,15 @@
 
 #include "quirkrank/bubble_passes.h"
 #include "quirkrank/engine.h"
+#include "test_cases.h"
 
 namespace {
 
 using quirkrank::EConvertError;
 using quirkrank::SortSeries;
+using quirkrank::testing::CaseName;
+using quirkrank::testing::ExpectConvertError;
+using quirkrank::testing::NamedCase;
 using Items = std::vector<std::string>;
 using namespace std::string_literals;
 
@@ -28,13 +32,10 @@ std::string Repeat(const std::string& piece, std::size_t times) {
   return text;
 }
 
-struct SortCase {
-  std::string name;
+struct SortCase : NamedCase {
   Items items;
   std::string result;
 };
-
-void PrintTo(const SortCase& c, std::ostream* out) { *out << c.name; }
 
 class SortSeriesTest : public testing::TestWithParam<SortCase> {};
 
@@ -52,102 +53,115 @@ const std::string kOnes = Repeat("1", 333);
 INSTANTIATE_TEST_SUITE_P(
     Series, SortSeriesTest,
     testing::Values(
-        SortCase{"Empty", {}, ""}, SortCase{"Single", {"4"}, "4 "},
-        SortCase{"OneTwoThree", {"1", "2", "3"}, "1 3 2 "},
+        SortCase{{"Empty"}, {}, ""}, SortCase{{"Single"}, {"4"}, "4 "},
+        SortCase{{"OneTwoThree"}, {"1", "2", "3"}, "1 3 2 "},
         SortCase{
-            "Digits", {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"}, "8 5 4 9 1 7 6 3 2 0 "},
-        SortCase{"Descending", {"5", "4", "3", "2", "1"}, "5 4 1 3 2 "},
-        SortCase{"TieSwaps", {"1", "10"}, "10 1 "}, SortCase{"TieSwapsBack", {"10", "1"}, "1 10 "},
-        SortCase{"AllTiedComesOutReversed", {"2", "22", "222"}, "222 22 2 "},
-        SortCase{"LongerShortestKey", {"12", "3"}, "12 3 "},
-        SortCase{"LongerShortestKeyReversed", {"3", "12"}, "12 3 "},
-        SortCase{"LeadingZerosAreSpelled", {"007", "7"}, "7 007 "},
-        SortCase{"EmptyItemTiesEverything", {"3", "", "1"}, "1  3 "},
-        SortCase{"OnlyEmptyItems", {"", ""}, "  "},
-        SortCase{"Duplicates", {"4", "4", "8", "4"}, "8 4 4 4 "},
+            {"Digits"}, {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"}, "8 5 4 9 1 7 6 3 2 0 "},
+        SortCase{{"Descending"}, {"5", "4", "3", "2", "1"}, "5 4 1 3 2 "},
+        SortCase{{"TieSwaps"}, {"1", "10"}, "10 1 "},
+        SortCase{{"TieSwapsBack"}, {"10", "1"}, "1 10 "},
+        SortCase{{"AllTiedComesOutReversed"}, {"2", "22", "222"}, "222 22 2 "},
+        SortCase{{"LongerShortestKey"}, {"12", "3"}, "12 3 "},
+        SortCase{{"LongerShortestKeyReversed"}, {"3", "12"}, "12 3 "},
+        SortCase{{"LeadingZerosAreSpelled"}, {"007", "7"}, "7 007 "},
+        SortCase{{"EmptyItemTiesEverything"}, {"3", "", "1"}, "1  3 "},
+        SortCase{{"OnlyEmptyItems"}, {"", ""}, "  "},
+        SortCase{{"Duplicates"}, {"4", "4", "8", "4"}, "8 4 4 4 "},
         // " five" against " four": five letters compared, first letters tie.
-        SortCase{"FourLettersCompared", {"4", "5", "43"}, "5 43 4 "},
+        SortCase{{"FourLettersCompared"}, {"4", "5", "43"}, "5 43 4 "},
         // Compared length 5: "13" and "12" tie as " onet", below "10"'s " onez".
-        SortCase{"CutInsideASecondWord", {"5", "13", "10", "12"}, "5 12 13 10 "},
-        SortCase{"BeyondOneThousandTies", {kOnes + "2", kOnes + "0"}, kOnes + "0 " + kOnes + "2 "},
+        SortCase{{"CutInsideASecondWord"}, {"5", "13", "10", "12"}, "5 12 13 10 "},
         SortCase{
-            "BeforeOneThousandDiffers",
+            {"BeyondOneThousandTies"}, {kOnes + "2", kOnes + "0"}, kOnes + "0 " + kOnes + "2 "},
+        SortCase{
+            {"BeforeOneThousandDiffers"},
             {Repeat("1", 332) + "2" + Repeat("1", 10), Repeat("1", 332) + "1" + Repeat("1", 10)},
             Repeat("1", 343) + " " + Repeat("1", 332) + "2" + Repeat("1", 10) + " "}),
-    [](const testing::TestParamInfo<SortCase>& test) { return test.param.name; });
+    CaseName());
 
-struct FailureCase {
-  std::string name;
+struct FailureCase : NamedCase {
   Items items;
   std::string message;
   std::size_t item = 0;  // the place of the item that holds the character
 };
 
-void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
-
 class SortSeriesFailureTest : public testing::TestWithParam<FailureCase> {};
 
 TEST_P(SortSeriesFailureTest, NamesTheFirstCharacterThatIsNotADigit) {
-  for (const auto sort : {SortBytewise, SortViewsBytewise}) {
-    try {
-      const std::string result = sort(GetParam().items);
-      ADD_FAILURE() << "sorted into '" << result << "'";
-    } catch (const EConvertError& error) {
-      EXPECT_EQ(error.what(), GetParam().message);
-      EXPECT_EQ(error.item(), GetParam().item);
-    }
-  }
-  try {
-    (void)quirkrank::SortSeriesByPasses(GetParam().items, std::locale::classic());
-    ADD_FAILURE() << "the passes sorted it";
-  } catch (const EConvertError& error) {
-    EXPECT_EQ(error.what(), GetParam().message);
-    EXPECT_EQ(error.item(), GetParam().item);
-  }
+  for (const auto sort : {SortBytewise, SortViewsBytewise})
+    ExpectConvertError([&] { return sort(GetParam().items); }, GetParam().message, GetParam().item);
+  ExpectConvertError(
+      [] { return quirkrank::SortSeriesByPasses(GetParam().items, std::locale::classic()); },
+      GetParam().message, GetParam().item);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Items, SortSeriesFailureTest,
     testing::Values(
-        FailureCase{"Letter", {"x"}, "'x' is not a valid integer value"},
-        FailureCase{"MinusSign", {"-5"}, "'-' is not a valid integer value"},
-        FailureCase{"PlusSign", {"+5"}, "'+' is not a valid integer value"},
-        FailureCase{"HexMarker", {"0x1F"}, "'x' is not a valid integer value"},
-        FailureCase{"QuotedBlank", {"1 2"}, "' ' is not a valid integer value"},
-        FailureCase{"AfterGoodItems", {"1", "2", "x"}, "'x' is not a valid integer value", 2},
-        FailureCase{"FirstInItemOrder", {"1", "2b", "c"}, "'b' is not a valid integer value", 1},
-        FailureCase{"FirstWithinItem", {"12ab"}, "'a' is not a valid integer value"},
-        FailureCase{"AfterAnEmptyItem", {"", "7?"}, "'?' is not a valid integer value", 1},
-        FailureCase{"TwoByteCharacter", {"1\xC3\xA9"}, "'\xC3\xA9' is not a valid integer value"},
-        FailureCase{"ArabicIndicDigit", {"\xD9\xA3"}, "'\xD9\xA3' is not a valid integer value"},
+        FailureCase{{"Letter"}, {"x"}, "'x' is not a valid integer value"},
+        FailureCase{{"MinusSign"}, {"-5"}, "'-' is not a valid integer value"},
+        FailureCase{{"PlusSign"}, {"+5"}, "'+' is not a valid integer value"},
+        FailureCase{{"HexMarker"}, {"0x1F"}, "'x' is not a valid integer value"},
+        FailureCase{{"QuotedBlank"}, {"1 2"}, "' ' is not a valid integer value"},
+        FailureCase{{"AfterGoodItems"}, {"1", "2", "x"}, "'x' is not a valid integer value", 2},
+        FailureCase{{"FirstInItemOrder"}, {"1", "2b", "c"}, "'b' is not a valid integer value", 1},
+        FailureCase{{"FirstWithinItem"}, {"12ab"}, "'a' is not a valid integer value"},
+        FailureCase{{"AfterAnEmptyItem"}, {"", "7?"}, "'?' is not a valid integer value", 1},
+        FailureCase{{"TwoByteCharacter"}, {"1\xC3\xA9"}, "'\xC3\xA9' is not a valid integer value"},
+        FailureCase{{"ArabicIndicDigit"}, {"\xD9\xA3"}, "'\xD9\xA3' is not a valid integer value"},
         FailureCase{
-            "FullwidthDigit", {"\xEF\xBC\x91"}, "'\xEF\xBC\x91' is not a valid integer value"},
-        FailureCase{"NoBreakSpace", {"1\xC2\xA0"}, "'\xC2\xA0' is not a valid integer value"},
-        FailureCase{"FourByteCharacter",
+            {"FullwidthDigit"}, {"\xEF\xBC\x91"}, "'\xEF\xBC\x91' is not a valid integer value"},
+        FailureCase{{"NoBreakSpace"}, {"1\xC2\xA0"}, "'\xC2\xA0' is not a valid integer value"},
+        FailureCase{{"FourByteCharacter"},
                     {"\xF0\x9F\x98\x80"
                      "1"},
                     "'\xF0\x9F\x98\x80' is not a valid integer value"},
-        FailureCase{"InvalidByte", {"\xFF\xBF"}, "'\xFF' is not a valid integer value"},
-        FailureCase{"LoneContinuationByte", {"\x80\x80"}, "'\x80' is not a valid integer value"},
-        FailureCase{"TruncatedSequence", {"\xE2\x82"}, "'\xE2' is not a valid integer value"},
-        FailureCase{"OverlongForm", {"\xC0\xB1"}, "'\xC0' is not a valid integer value"},
-        FailureCase{"Surrogate", {"\xED\xA0\x80"}, "'\xED' is not a valid integer value"},
-        FailureCase{"BeyondUnicode", {"\xF4\x90\x80\x80"}, "'\xF4' is not a valid integer value"},
-        FailureCase{"Nul", {"1\0"s}, "'\\0' is not a valid integer value"},
-        FailureCase{"FarBeyondTheComparedPrefix",
+        FailureCase{{"InvalidByte"}, {"\xFF\xBF"}, "'\xFF' is not a valid integer value"},
+        FailureCase{{"LoneContinuationByte"}, {"\x80\x80"}, "'\x80' is not a valid integer value"},
+        FailureCase{{"TruncatedSequence"}, {"\xE2\x82"}, "'\xE2' is not a valid integer value"},
+        FailureCase{{"OverlongForm"}, {"\xC0\xB1"}, "'\xC0' is not a valid integer value"},
+        FailureCase{{"Surrogate"}, {"\xED\xA0\x80"}, "'\xED' is not a valid integer value"},
+        FailureCase{{"BeyondUnicode"}, {"\xF4\x90\x80\x80"}, "'\xF4' is not a valid integer value"},
+        FailureCase{{"Nul"}, {"1\0"s}, "'\\0' is not a valid integer value"},
+        FailureCase{{"FarBeyondTheComparedPrefix"},
                     {"1", Repeat("7", 5000) + "z" + Repeat("y", 20)},
                     "'z' is not a valid integer value",
-                    1}),
-    [](const testing::TestParamInfo<FailureCase>& test) { return test.param.name; });
+                    1},
+        // Long items are checked beyond their first digits only while they
+        // are copied into the result, in sorted order; the error still names
+        // the first bad character in item order.
+        FailureCase{{"LongItemBeforeABadShortItem"},
+                    {Repeat("7", 5000) + "z", "x"},
+                    "'z' is not a valid integer value"},
+        FailureCase{{"BadShortItemBeforeALongItem"},
+                    {"x", Repeat("7", 5000) + "z"},
+                    "'x' is not a valid integer value"},
+        FailureCase{{"TiedLongItemsComeOutReversed"},
+                    {Repeat("1", 400) + "a", Repeat("1", 400) + "b"},
+                    "'a' is not a valid integer value"},
+        FailureCase{{"LongItemAmongManyShortOnes"},
+                    [] {
+                      Items items(1000, "1");
+                      items[500] = Repeat("7", 5000) + "z";
+                      items[700] = Repeat("7", 5000) + "y";
+                      return items;
+                    }(),
+                    "'z' is not a valid integer value",
+                    500}),
+    CaseName());
 
 TEST(SortSeriesFailureTest, FindsTheCharacterAtEveryOffsetOfALongItem) {
   // Long items are checked many bytes at a time; a bad byte must be found,
   // and found first, wherever such a block puts it.
-  for (const std::size_t offset : std::vector<std::size_t>{0, 1, 15, 16, 17, 31, 32, 33, 4063, 4064,
-                                                           4065, 4079, 4080, 4081, 9999}) {
-    Items items{Repeat("9", 10000)};
+  // The first 334 digits are checked while the keys are counted, the rest
+  // while the item is copied, in pieces of 16 KiB.
+  constexpr std::size_t kLength = 40000;
+  for (const std::size_t offset : std::vector<std::size_t>{
+           0,   1,   15,   16,   17,   31,   32,   33,   127,   128,   129,   332,   333,
+           334, 335, 4063, 4064, 4065, 4079, 4080, 4081, 16383, 16384, 16385, 32768, kLength - 1}) {
+    Items items{Repeat("9", kLength)};
     items[0][offset] = '#';
-    items[0][9999] = offset == 9999 ? '#' : '!';
+    items[0][kLength - 1] = offset == kLength - 1 ? '#' : '!';
     try {
       (void)SortBytewise(items);
       ADD_FAILURE() << "no error at offset " << offset;

@@ -1,0 +1,153 @@
+// The engine's primitives on their own, each against a plain loop: the
+// digit checks and key lengths on every vector path (each forced in turn,
+// skipped only where the machine lacks it), and the two counters of greater
+// items.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "count_tree.h"
+#include "greater_counter.h"
+#include "quirkrank/engine.h"
+#include "spelling.h"
+#include "test_cases.h"
+
+namespace {
+
+using quirkrank::DigitWords;
+using quirkrank::detail::kCountedDigits;
+using quirkrank::detail::VectorPath;
+using quirkrank::testing::CaseName;
+using quirkrank::testing::NamedCase;
+
+std::size_t PlainKeyLength(const std::string& digits) {
+  std::size_t length = 1;
+  for (const char c : digits) length += DigitWords[static_cast<std::size_t>(c - '0')].size();
+  return length;
+}
+
+std::string RandomDigits(std::mt19937& random, std::size_t length, char from = '0', char to = '9') {
+  std::uniform_int_distribution<int> digit(from, to);
+  std::string text(length, '0');
+  for (char& c : text) c = static_cast<char>(digit(random));
+  return text;
+}
+
+// Bytes just outside the digits, and some far from them.
+const std::string kNonDigits{'/', ':', ' ', '\0', 'a', '\x7F', '\x80', '\xB0', '\xB9', '\xFF'};
+
+struct Path : NamedCase {
+  VectorPath path;
+};
+
+class VectorPathTest : public testing::TestWithParam<Path> {
+ protected:
+  void SetUp() override {
+    if (!quirkrank::detail::HasVectorPath(GetParam().path))
+      GTEST_SKIP() << "this machine cannot run the " << GetParam().name << " path";
+  }
+};
+
+TEST_P(VectorPathTest, KeyLengthCountsEveryWord) {
+  std::mt19937 random(3);
+  for (std::size_t length = 0; length <= kCountedDigits; ++length) {
+    // Random digits, and the longest words only, which fill the counters most.
+    for (const std::string& digits :
+         {RandomDigits(random, length), RandomDigits(random, length, '7', '8')}) {
+      ASSERT_EQ(quirkrank::detail::KeyLength(digits, GetParam().path), PlainKeyLength(digits))
+          << digits;
+    }
+  }
+}
+
+TEST_P(VectorPathTest, KeyLengthFindsEveryNonDigit) {
+  std::mt19937 random(5);
+  for (const std::size_t length :
+       std::vector<std::size_t>{1, 15, 16, 17, 31, 32, 33, 63, 64, 65, 200, 333, 334}) {
+    for (std::size_t at = 0; at < length; ++at) {
+      std::string digits = RandomDigits(random, length);
+      digits[at] = kNonDigits[at % kNonDigits.size()];
+      ASSERT_EQ(quirkrank::detail::KeyLength(digits, GetParam().path), 0U)
+          << length << " characters, bad at " << at;
+    }
+  }
+}
+
+TEST_P(VectorPathTest, AllDigitsFindsEveryNonDigit) {
+  std::mt19937 random(9);
+  for (const std::size_t length :
+       std::vector<std::size_t>{0, 1, 15, 16, 17, 31, 32, 33, 127, 128, 129, 130, 1000}) {
+    const std::string digits = RandomDigits(random, length);
+    ASSERT_TRUE(quirkrank::detail::AllDigits(digits, GetParam().path)) << length;
+    for (std::size_t at = 0; at < length; ++at) {
+      std::string text = digits;
+      text[at] = kNonDigits[at % kNonDigits.size()];
+      ASSERT_FALSE(quirkrank::detail::AllDigits(text, GetParam().path))
+          << length << " characters, bad at " << at;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, VectorPathTest,
+                         testing::Values(Path{{"Scalar"}, VectorPath::kScalar},
+                                         Path{{"Sse2"}, VectorPath::kSse2},
+                                         Path{{"Avx2"}, VectorPath::kAvx2}),
+                         CaseName());
+
+TEST(GreaterCounterTest, CountsTheGreaterKeysBefore) {
+  std::mt19937 random(11);
+  // Long enough to cross several flushes of the byte lanes.
+  for (const std::size_t length : std::vector<std::size_t>{1, 2, 254, 255, 256, 1000, 3000}) {
+    for (const std::uint32_t keys : {1U, 2U, 7U, 16U}) {
+      std::uniform_int_distribution<std::uint32_t> pick(0, keys - 1);
+      quirkrank::detail::GreaterCounter counter;
+      std::vector<std::uint32_t> taken;
+      for (std::size_t i = 0; i < length; ++i) {
+        const std::uint32_t key = pick(random);
+        std::uint32_t greater = 0;
+        for (const std::uint32_t before : taken) greater += before > key ? 1 : 0;
+        ASSERT_EQ(counter.Take(key), greater) << "key " << i << " of " << length;
+        taken.push_back(key);
+      }
+    }
+  }
+}
+
+TEST(CountTreeTest, SumsAndFindsAsAPlainArray) {
+  std::mt19937 random(13);
+  for (std::size_t size = 1; size <= 70; ++size) {
+    const auto initial = static_cast<std::uint32_t>(size % 3);
+    quirkrank::detail::CountTree tree;
+    tree.Reset(size, initial);
+    std::vector<std::uint32_t> counts(size, initial);
+    std::uniform_int_distribution<std::size_t> index(0, size - 1);
+    for (int change = 0; change < 40; ++change) {
+      const std::size_t at = index(random);
+      if (counts[at] > 0 && change % 2 == 0) {
+        tree.Remove(at);
+        --counts[at];
+      } else {
+        const auto delta = static_cast<std::uint32_t>(change % 4);
+        tree.Add(at, delta);
+        counts[at] += delta;
+      }
+      std::uint32_t sum = 0;
+      for (std::size_t i = 0; i < size; ++i) {
+        sum += counts[i];
+        ASSERT_EQ(tree.Sum(i), sum) << "size " << size << ", index " << i;
+      }
+      for (std::uint32_t rank = 0; rank < sum; ++rank) {
+        std::size_t expected = 0;
+        for (std::uint32_t below = counts[0]; below <= rank; below += counts[++expected]) {
+        }
+        ASSERT_EQ(tree.Find(rank), expected) << "size " << size << ", rank " << rank;
+      }
+    }
+  }
+}
+
+}  // namespace
