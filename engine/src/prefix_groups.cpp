@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "collation.h"
+#include "count_tree.h"
 #include "greater_counter.h"
 #include "spelling.h"
 
@@ -162,7 +163,6 @@ class ByteOrderGrouper {
                   groups_.members.data() + groups_.starts[g]);
       }
     }
-    groups_.greaterBeforeCounted = true;
     return std::move(groups_);
   }
 
@@ -276,10 +276,37 @@ std::string KeyPrefix(std::string_view item, std::size_t compareLength) {
   return prefix;
 }
 
+// Counts the greater items before every member anew, for groups that the
+// collation merged or reordered after the radix sort had counted them.
+void CountGreaterBefore(PrefixGroups& groups) {
+  const std::size_t groupCount = groups.GroupCount();
+  std::vector<std::uint32_t> groupOf(groups.members.size());
+  for (std::uint32_t g = 0; g < groupCount; ++g)
+    for (std::uint32_t k = groups.starts[g]; k < groups.starts[g + 1]; ++k)
+      groupOf[groups.members[k].item] = g;
+  // Members are in series order within their group, so each group's next
+  // member is met next.
+  std::vector<std::uint32_t> nextMember(groups.starts.begin(), groups.starts.end() - 1);
+  if (groupCount <= GreaterCounter::kKeys) {
+    GreaterCounter counter;
+    for (const std::uint32_t g : groupOf)
+      groups.members[nextMember[g]++].greaterBefore = counter.Take(g);
+  } else {
+    CountTree seen;
+    seen.Reset(groupCount, 0);
+    std::uint32_t item = 0;
+    for (const std::uint32_t g : groupOf) {
+      groups.members[nextMember[g]++].greaterBefore = item++ - seen.Sum(g);
+      seen.Add(g, 1);
+    }
+  }
+}
+
 // Rebuilds `groups` from runs of its groups: `sequence` lists old group
 // numbers in their new order, and `runStarts` the places in it where a new
 // group begins (ending with sequence.size()). The old groups of a run become
-// one group, whose members are put back in series order.
+// one group, whose members are put back in series order, and every member's
+// count of greater items before it is made anew.
 PrefixGroups Regroup(const PrefixGroups& groups, const std::vector<std::uint32_t>& sequence,
                      const std::vector<std::uint32_t>& runStarts) {
   PrefixGroups merged;
@@ -298,8 +325,7 @@ PrefixGroups Regroup(const PrefixGroups& groups, const std::vector<std::uint32_t
                 [](const GroupMember& a, const GroupMember& b) { return a.item < b.item; });
     merged.starts.push_back(static_cast<std::uint32_t>(merged.members.size()));
   }
-  // Merged groups make earlier counts of greater items wrong.
-  merged.greaterBeforeCounted = false;
+  CountGreaterBefore(merged);
   return merged;
 }
 

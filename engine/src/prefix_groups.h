@@ -22,14 +22,13 @@ struct GroupMember {
   std::uint32_t greaterBefore;
 };
 
-/// Items grouped by equal key prefixes, the groups in ascending order.
+/// Items grouped by equal key prefixes, the groups in ascending order, with
+/// every member's count of the greater items before it.
 struct PrefixGroups {
   /// The members, group after group; within a group in series order.
   Buffer<GroupMember> members;
   /// Group g is members[starts[g]] up to members[starts[g + 1]]; starts.back() is the item count.
   std::vector<std::uint32_t> starts;
-  /// Whether the members' greaterBefore has been counted.
-  bool greaterBeforeCounted = false;
 
   [[nodiscard]] std::size_t GroupCount() const noexcept { return starts.size() - 1; }
 };

@@ -7,7 +7,6 @@
 
 #include "buffer.h"
 #include "count_tree.h"
-#include "greater_counter.h"
 
 namespace quirkrank::detail {
 namespace {
@@ -137,11 +136,26 @@ class GroupReplay {
     for (std::size_t k = 0; k < count; ++k) members[count - 1 - k].item = log[head + k];
   }
 
-  // Runs the replay from its end: the queue keeps its members' cyclic order,
-  // so at every moment it is the members still in it, in their final cyclic
-  // order, starting at the front. Going back in time, a rotation moves the
-  // front back, and a batch leaves from just before the front; a tree of
-  // which final places are still taken turns each position into a place.
+  // Runs the replay from its end. The queue keeps its members' cyclic order,
+  // so at every moment it holds the members still in it in their final
+  // cyclic order: number the final queue's places 0 to n-1 from its front,
+  // and the queue at any earlier moment is a set of those places, its front
+  // one of them. Going back in time, a batch's rotation moves the front back,
+  // and then the batch, which had just joined at the back, leaves from just
+  // before the front. A tree of the places still queued turns a member's
+  // rank among them into its place.
+  //
+  // Five members with b = 0 0 1 3 3 in a series with m = 4 greater items
+  // make the batches {m0 m1} turning by 1, {m2} by 2 and {m3 m4} by 1, and
+  // leave the queue m1 m0 m3 m4 m2: the places 1 0 4 2 3 of m0 to m4.
+  // Backwards, with five places queued and the front at rank 0: undoing the
+  // last rotation puts the front at rank 4, and m3 m4 had joined just before
+  // it, at ranks 2 and 3, which are places 2 and 3. Three places are left,
+  // 0 1 4, and the front is at rank 2 of them. Undoing the rotation by 2
+  // puts it at rank 0, and m2 had joined just before it, round the circle at
+  // rank 2: place 4. Of the places 0 1 the front is at rank 0; undoing the
+  // rotation by 1 puts it at rank 1, and m0 m1 had joined at ranks 1 and,
+  // round the circle, 0: places 1 and 0.
   void RunBackwards(std::span<GroupMember> members, std::uint32_t greaterCount) {
     batches_.clear();
     std::uint32_t joined = 0;
@@ -150,61 +164,44 @@ class GroupReplay {
       batches_.push_back({size, Reduce(rotation, joined)});
     });
     const auto size = static_cast<std::uint32_t>(members.size());
-    taken_.Reset(size, 1);
-    place_.resize(size);
-    std::uint32_t remaining = size;
-    std::uint32_t front = 0;
-    std::uint32_t end = size;
+    placesQueued_.Reset(size, 1);
+    placeOf_.resize(size);
+    std::uint32_t queueSize = size;
+    std::uint32_t frontRank = 0;
+    // The batches' members are the last ones not yet placed, in series order.
+    std::uint32_t batchBegin = size;
     for (auto batch = batches_.rbegin(); batch != batches_.rend(); ++batch) {
-      front =
-          front >= batch->rotation ? front - batch->rotation : front + remaining - batch->rotation;
-      const std::uint32_t first =
-          front >= batch->size ? front - batch->size : front + remaining - batch->size;
-      end -= batch->size;
-      for (std::uint32_t i = 0, position = first; i < batch->size; ++i) {
-        place_[end + i] = static_cast<std::uint32_t>(taken_.Find(position));
-        if (++position == remaining) position = 0;
+      frontRank = CyclicBack(frontRank, batch->rotation, queueSize);
+      batchBegin -= batch->size;
+      std::uint32_t rank = CyclicBack(frontRank, batch->size, queueSize);
+      for (std::uint32_t i = 0; i < batch->size; ++i) {
+        placeOf_[batchBegin + i] = static_cast<std::uint32_t>(placesQueued_.Find(rank));
+        rank = rank + 1 == queueSize ? 0 : rank + 1;
       }
-      for (std::uint32_t i = 0; i < batch->size; ++i) taken_.Add(place_[end + i], ~0U);
-      front = front >= batch->size ? front - batch->size : 0;
-      remaining -= batch->size;
+      for (std::uint32_t i = 0; i < batch->size; ++i)
+        placesQueued_.Remove(placeOf_[batchBegin + i]);
+      // The batch stood just before the front, so the front's rank drops by
+      // its size, or to 0 when the batch went round the circle past rank 0.
+      frontRank = frontRank >= batch->size ? frontRank - batch->size : 0;
+      queueSize -= batch->size;
     }
-    log_.resize(size);
-    for (std::uint32_t k = 0; k < size; ++k) log_[size - 1 - place_[k]] = members[k].item;
-    for (std::uint32_t k = 0; k < size; ++k) members[k].item = log_[k];
+    // The final order is the final queue reversed.
+    sorted_.resize(size);
+    for (std::uint32_t k = 0; k < size; ++k) sorted_[size - 1 - placeOf_[k]] = members[k].item;
+    for (std::uint32_t k = 0; k < size; ++k) members[k].item = sorted_[k];
+  }
+
+  // `rank` moved back by `steps`, at most `length`, on a circle of `length`.
+  static std::uint32_t CyclicBack(std::uint32_t rank, std::uint32_t steps, std::uint32_t length) {
+    return rank >= steps ? rank - steps : rank + length - steps;
   }
 
   std::vector<Batch> batches_;
   Buffer<std::uint32_t> log_;
-  std::vector<std::uint32_t> place_;
-  CountTree taken_;
+  Buffer<std::uint32_t> sorted_;
+  std::vector<std::uint32_t> placeOf_;
+  CountTree placesQueued_;
 };
-
-// Counts b of every member, for groups that the radix sort did not count.
-void CountGreaterBefore(PrefixGroups& groups) {
-  const std::size_t groupCount = groups.GroupCount();
-  std::vector<std::uint32_t> groupOf(groups.members.size());
-  for (std::uint32_t g = 0; g < groupCount; ++g)
-    for (std::uint32_t k = groups.starts[g]; k < groups.starts[g + 1]; ++k)
-      groupOf[groups.members[k].item] = g;
-  // Members are in series order within their group, so each group's next
-  // member is met next.
-  std::vector<std::uint32_t> nextMember(groups.starts.begin(), groups.starts.end() - 1);
-  if (groupCount <= GreaterCounter::kKeys) {
-    GreaterCounter counter;
-    for (const std::uint32_t g : groupOf)
-      groups.members[nextMember[g]++].greaterBefore = counter.Take(g);
-  } else {
-    CountTree seen;
-    seen.Reset(groupCount, 0);
-    std::uint32_t item = 0;
-    for (const std::uint32_t g : groupOf) {
-      groups.members[nextMember[g]++].greaterBefore = item++ - seen.Sum(g);
-      seen.Add(g, 1);
-    }
-  }
-  groups.greaterBeforeCounted = true;
-}
 
 }  // namespace
 
@@ -212,7 +209,6 @@ void ReplayTies(PrefixGroups& groups, ReplayStrategy strategy) {
   const std::size_t groupCount = groups.GroupCount();
   const std::size_t itemCount = groups.members.size();
   if (groupCount == itemCount) return;
-  if (!groups.greaterBeforeCounted) CountGreaterBefore(groups);
 
   GroupReplay replay;
   const std::span<GroupMember> members(groups.members);

@@ -9,7 +9,7 @@ namespace quirkrank::detail {
 
 /// How a group's rotations are replayed: forwards through a queue, or
 /// backwards through a tree of counts, or whichever costs less for the group.
-/// Both give the same order; tests use the first two to check both.
+/// Every strategy gives the same order; the tests force each in turn.
 enum class ReplayStrategy { kCheapest, kQueue, kBackwards };
 
 /// Reorders the members of every group of `groups` into the order in which
