@@ -253,7 +253,7 @@ VectorPath BestVectorPath() noexcept {
   return best;
 }
 
-std::size_t KeyLength(std::string_view item, VectorPath path) noexcept {
+std::size_t KeyLength(std::string_view item, [[maybe_unused]] VectorPath path) noexcept {
   const auto* bytes = reinterpret_cast<const unsigned char*>(item.data());
   const std::size_t size = item.size();
   VectorCount count;
@@ -276,7 +276,7 @@ std::size_t KeyLength(std::string_view item, VectorPath path) noexcept {
 
 std::size_t KeyLength(std::string_view item) noexcept { return KeyLength(item, BestVectorPath()); }
 
-bool AllDigits(std::string_view text, VectorPath path) noexcept {
+bool AllDigits(std::string_view text, [[maybe_unused]] VectorPath path) noexcept {
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   bool digits = true;
   std::size_t i = 0;

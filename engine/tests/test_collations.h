@@ -77,31 +77,30 @@ inline std::vector<TestCollation> TestCollations() {
 #if !defined(_WIN32)
   const auto installed = [](const char* name) {
     return [name] { return InstalledCollation(name); };
-#endif
   };
+#endif
   const auto facet = [](auto* collate) {
     const std::locale locale(std::locale::classic(), collate);
     return [locale] { return std::optional<std::locale>(locale); };
   };
   const std::vector<std::size_t> fewCounts{2, 7, 50, 400};
   return {
-      {{"C"},
-       [] { return std::optional<std::locale>(std::locale::classic()); },
-       {0, 1, 2, 3, 5, 7, 8, 13, 30, 40, 100, 101, 102, 400, 600, 1500, 2500},
-       30,
-       2},
+    {{"C"},
+     [] { return std::optional<std::locale>(std::locale::classic()); },
+     {0, 1, 2, 3, 5, 7, 8, 13, 30, 40, 100, 101, 102, 400, 600, 1500, 2500},
+     30,
+     2},
 #if defined(_WIN32)
-      // Windows names no collation by a locale's name: the user's is the
-      // system's comparison.
-      {{"User"}, [] { return std::optional<std::locale>(UserCollation()); }, fewCounts},
+        // Windows names no collation by a locale's name: the user's is the
+        // system's comparison.
+        {{"User"}, [] { return std::optional<std::locale>(UserCollation()); }, fewCounts},
 #else
-      {{"CUtf8"}, installed("C.UTF-8"), fewCounts},
-      {{"English"}, installed(kEnglish), fewCounts},
-      {{"Albanian"}, installed(kAlbanian), fewCounts},
+        {{"CUtf8"}, installed("C.UTF-8"), fewCounts}, {{"English"}, installed(kEnglish), fewCounts},
+        {{"Albanian"}, installed(kAlbanian), fewCounts},
 #endif
-      {{"Reversed"}, facet(new ReversedCollate), {2, 3, 9, 60, 300}},
-      // Groups that a collation merges are counted again after the merge.
-      {{"Coarse"}, facet(new CoarseCollate), {2, 3, 7, 9, 30, 60, 101, 300, 400, 1500}},
+        {{"Reversed"}, facet(new ReversedCollate), {2, 3, 9, 60, 300}},
+        // Groups that a collation merges are counted again after the merge.
+        {{"Coarse"}, facet(new CoarseCollate), {2, 3, 7, 9, 30, 60, 101, 300, 400, 1500}},
   };
 }
 
