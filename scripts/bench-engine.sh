@@ -14,6 +14,6 @@ cmake --build --preset release -j "$(nproc)" --target engine_bench
 repetitions="${1:-5}"
 [ $# -gt 0 ] && shift
 for collation in C en_US.UTF-8; do
-  LC_ALL="$collation" ./build/release/bench/engine_bench \
+  LC_ALL="$collation" ./build/release/engine/bench/engine_bench \
     --benchmark_repetitions="$repetitions" --benchmark_report_aggregates_only=true "$@"
 done

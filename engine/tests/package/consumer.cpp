@@ -1,6 +1,12 @@
 #include <quirkrank/engine.h>
 #include <iostream>
 
+// What the engine installs is what its users call; the literal passes that
+// its own tests check it against stay behind.
+#if __has_include(<quirkrank/bubble_passes.h>)
+#error "the literal passes, which only the engine's own tests use, are installed"
+#endif
+
 int main() {
   const auto items = quirkrank::SplitSeries(quirkrank::NormalizeSeries("1 2 3"));
   std::cout << quirkrank::SortSeries(items, std::locale::classic()) << "|\n";
