@@ -58,7 +58,7 @@ if(BUILD_TESTING AND TARGET quirkRank)
   endif()
   add_test(NAME windows.packages
     COMMAND sh ${PROJECT_SOURCE_DIR}/packaging/tests/windows_packages_test.sh
-            ${PROJECT_BINARY_DIR} ${PROJECT_BINARY_DIR}/packaging/test ${PROJECT_VERSION} ${bits}
+            ${CMAKE_COMMAND} ${CMAKE_CPACK_COMMAND} ${PROJECT_BINARY_DIR} ${PROJECT_BINARY_DIR}/packaging/test ${PROJECT_VERSION} ${bits}
             ${PROJECT_SOURCE_DIR}/scripts/lib/xvfb.sh ${PROJECT_SOURCE_DIR}/scripts/lib/wine-run.sh)
   set_tests_properties(windows.packages PROPERTIES
     ENVIRONMENT "LC_ALL=en_US.UTF-8" TIMEOUT 600 RESOURCE_LOCK windows.packages)

@@ -9,13 +9,16 @@
 # shortcut, must come up and answer a click; a silent uninstall must then
 # leave no file, shortcut or registry entry behind.
 #
-# usage: windows_packages_test.sh BUILD_DIR WORK_DIR VERSION BITS XVFB_FUNCTIONS WINE_RUN
+# usage: windows_packages_test.sh CMAKE CPACK BUILD_DIR WORK_DIR VERSION BITS XVFB_FUNCTIONS WINE_RUN
 #   BITS is 32 or 64, the program's.
 set -eu
-if [ "$#" -ne 6 ]; then
-  echo "usage: $0 BUILD_DIR WORK_DIR VERSION BITS XVFB_FUNCTIONS WINE_RUN" >&2
+if [ "$#" -ne 8 ]; then
+  echo "usage: $0 CMAKE CPACK BUILD_DIR WORK_DIR VERSION BITS XVFB_FUNCTIONS WINE_RUN" >&2
   exit 2
 fi
+cmake="$1"
+cpack="$2"
+shift 2
 build="$1"
 work="$2"
 version="$3"
@@ -58,12 +61,12 @@ package="quirkrank-$version-$system"
 prefix="$work/prefix"
 mkdir -p "$work"
 find "$work" -mindepth 1 -maxdepth 1 ! -name prefix ! -name prefix.lock -exec rm -rf {} +
-quietly "$work/cpack.log" cpack -G "ZIP;NSIS" --config "$build/CPackConfig.cmake" -B "$work/packages"
+quietly "$work/cpack.log" "$cpack" -G "ZIP;NSIS" --config "$build/CPackConfig.cmake" -B "$work/packages"
 
 # The zip: one folder with the program, the README and the licence.
 expected="$(printf '%s\n' "$package/LICENSE" "$package/README.md" "$package/quirkRank.exe")"
 check "the zip holds the program, the README and the licence" "$expected" \
-  "$(cmake -E tar tf "$work/packages/$package.zip" | grep -v '/$' | LC_ALL=C sort)"
+  "$("$cmake" -E tar tf "$work/packages/$package.zip" | grep -v '/$' | LC_ALL=C sort)"
 
 # The installer, under Wine.
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
@@ -108,7 +111,7 @@ quietly "$work/install.log" wine "$work/packages/$package.exe" /S
 pass "the silent install ends with status 0"
 check "the installed files" "$(printf '%s\n' LICENSE README.md Uninstall.exe quirkRank.exe)" \
   "$(ls "$install_dir" | LC_ALL=C sort)"
-cmp -s "$install_dir/quirkRank.exe" "$work/packages/_CPack_Packages/$system/ZIP/$package/quirkRank.exe" ||
+cmp -s "$install_dir/quirkRank.exe" "$work/packages/_CPack_Packages/$system/NSIS/$package/quirkRank.exe" ||
   fail "the installed program is not the packed one"
 check "the Start menu's shortcuts" "$(printf '%s\n' Uninstall.lnk quirkRank.lnk)" \
   "$(ls "$menu_dir" | LC_ALL=C sort)"
