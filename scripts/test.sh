@@ -8,18 +8,11 @@ set -eu
 cd "$(dirname "$0")/.."
 
 ./scripts/install-deps.sh
-jobs="$(nproc)"
+# Each build is one workflow preset: configure, build, test. Ninja builds on
+# every core anyway; CTest runs as many tests at once as there are cores.
+CTEST_PARALLEL_LEVEL="$(nproc)"
+export CTEST_PARALLEL_LEVEL
 
-cmake --preset asan
-cmake --build --preset asan -j "$jobs"
-ctest --preset asan -j "$jobs"
-
-for windows in windows-x86 windows-x64; do
-  cmake --preset "$windows"
-  cmake --build --preset "$windows" -j "$jobs"
-  ctest --preset "$windows" -j "$jobs"
+for workflow in asan windows-x86 windows-x64 dev; do
+  cmake --workflow --preset "$workflow"
 done
-
-cmake --preset dev
-cmake --build --preset dev -j "$jobs"
-ctest --preset dev -j "$jobs"
