@@ -40,7 +40,9 @@ struct ClassStyle {
 };
 
 ClassStyle StyleOf(const ControlDescription& control) {
-  ClassStyle result{WS_CHILD | WS_VISIBLE, 0};
+  // Siblings clip each other, so that where a label grown to its caption
+  // meets a box, the box in front is drawn whole.
+  ClassStyle result{WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0};
   if (lstrcmpiW(control.ClassName, L"EDIT") == 0) {
     result.style |= ES_LEFT | ES_AUTOHSCROLL;
     result.exStyle |= WS_EX_CLIENTEDGE;
@@ -53,7 +55,7 @@ ClassStyle StyleOf(const ControlDescription& control) {
   return result;
 }
 
-constexpr DWORD kFormStyle = WS_OVERLAPPEDWINDOW;
+constexpr DWORD kFormStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
 // Dialog navigation (IsDialogMessageW) moves through the controls of a
 // window that holds controls.
 constexpr DWORD kFormExStyle = WS_EX_CONTROLPARENT;
