@@ -1,0 +1,114 @@
+#include "command_line.h"
+
+#include <getopt.h>
+
+#include <string_view>
+
+#include "cli_error.h"
+
+namespace quirkrank::cli {
+namespace {
+
+// Codes of the long options that have no short form.
+enum : int { kHelpOption = 256, kVersionOption };
+
+constexpr option kLongOptions[] = {
+    {"lines", no_argument, nullptr, 'l'},
+    {"output", required_argument, nullptr, 'o'},
+    {"help", no_argument, nullptr, kHelpOption},
+    {"version", no_argument, nullptr, kVersionOption},
+    {nullptr, 0, nullptr, 0},
+};
+
+std::string LongName(int code) {
+  for (const option& o : kLongOptions) {
+    if (o.name != nullptr && o.val == code) return std::string("--") + o.name;
+  }
+  return {};
+}
+
+[[noreturn]] void ThrowUsage(const std::string& message) {
+  throw CliError(kTrouble, message + "\nTry '" + kProgramName + " --help' for more information.");
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(int argc, char* argv[]) {
+  CommandLine command;
+  // The messages are ours, so that they name the program as it names itself;
+  // the leading ':' tells a missing argument from an unknown option.
+  opterr = 0;
+  for (;;) {
+    const int code = getopt_long(argc, argv, ":lo:", kLongOptions, nullptr);
+    if (code == -1) break;
+    switch (code) {
+      case 'l':
+        command.lines = true;
+        break;
+      case 'o':
+        command.output = optarg;
+        break;
+      case kHelpOption:
+        command.action = CommandLine::Action::kHelp;
+        break;
+      case kVersionOption:
+        command.action = CommandLine::Action::kVersion;
+        break;
+      case ':':
+        if (std::string_view(argv[optind - 1]).starts_with("--"))
+          ThrowUsage("option '" + LongName(optopt) + "' requires an argument");
+        ThrowUsage(std::string("option requires an argument -- '") + static_cast<char>(optopt) +
+                   "'");
+      default:
+        // An unknown long option sets no code; a known option that takes no
+        // argument and got one can only have been a long one.
+        if (optopt == 0) ThrowUsage(std::string("unrecognized option '") + argv[optind - 1] + "'");
+        if (optopt == 'l' || optopt >= kHelpOption)
+          ThrowUsage("option '" + LongName(optopt) + "' doesn't allow an argument");
+        ThrowUsage(std::string("invalid option -- '") + static_cast<char>(optopt) + "'");
+    }
+  }
+  command.files.assign(argv + optind, argv + argc);
+  if (command.files.empty()) command.files.emplace_back("-");
+  return command;
+}
+
+std::string HelpText() {
+  return std::string("Usage: ") + kProgramName + R"( [OPTION]... [FILE]...
+Order the whole numbers in the FILEs by how their digits read as English words.
+
+Reads the FILEs in turn, or standard input when there is none or a FILE is -,
+as one series: every space becomes a comma, and the numbers are separated by
+commas and by blanks (a line break among them; the end of a file is one too).
+Each number is spelled digit by digit (12 reads "onetwo"), every spelled form
+is cut to the length of the shortest one, and the numbers are ordered by those
+cut forms with the collation of the locale (LC_ALL, LC_COLLATE, LANG); numbers
+whose cut forms are equal change places. The result is the ordered numbers,
+each followed by a space, on one line.
+
+  -l, --lines          write one number a line instead
+  -o, --output=FILE    write the result to FILE instead of standard output,
+                         replacing FILE only once the whole result is known;
+                         FILE may be one of the inputs
+      --help           display this help and exit
+      --version        output version information and exit
+
+Exit status:
+ 0  if the numbers were ordered,
+ 1  if a number holds a character that is not a digit 0 to 9 (the message
+    names it and where the number stands, as FILE:LINE),
+ 2  if a file cannot be read, an option is wrong, the result cannot be
+    written, or memory runs out.
+)";
+}
+
+std::string VersionText() {
+  return std::string(kProgramName) + " (quirkRank) " QUIRKRANK_VERSION R"(
+Copyright (c) 2026 quirkRank developers
+License MIT: <https://opensource.org/licenses/MIT>.
+This is free software: you are free to change and redistribute it.
+There is NO WARRANTY, to the extent permitted by law.
+)";
+}
+
+}  // namespace quirkrank::cli

@@ -1,0 +1,112 @@
+// quirkrank-cli: the series in the files named on the command line, or on
+// standard input, through the steps of a click on the window's button, for
+// inputs of any size. See HelpText() and the manual page quirkrank-cli(1).
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <new>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli_error.h"
+#include "command_line.h"
+#include "input.h"
+#include "output.h"
+#include "quirkrank/engine.h"
+
+namespace {
+
+using quirkrank::cli::CliError;
+using quirkrank::cli::CommandLine;
+using quirkrank::cli::InputText;
+
+// NormalizeSeries() in place: the text may be as large as memory, and a file
+// of numbers often holds no space at all.
+void NormalizeInPlace(std::span<char> text) {
+  char* const end = text.data() + text.size();
+  for (char* space = text.data();
+       (space = static_cast<char*>(
+            std::memchr(space, ' ', static_cast<std::size_t>(end - space)))) != nullptr;) {
+    *space++ = ',';
+  }
+}
+
+// The failure for a character that is not a digit, named where it stands.
+CliError BadCharacter(const InputText& input, std::size_t offset, const char* message) {
+  const InputText::Place place = input.Locate(offset);
+  return {quirkrank::cli::kBadCharacter,
+          std::string(place.file) + ":" + std::to_string(place.line) + ": " + message};
+}
+
+// The ordered series, as a click shows it: the items, each followed by a space.
+std::string SortInput(InputText& input) {
+  NormalizeInPlace(input.bytes());
+  // For the split a NUL ends the text, which would drop whatever follows it
+  // without a word; a file is all it holds, so a NUL is a character like any
+  // other that is not a digit, and reported after those in the items before it.
+  const std::string_view text = input.text();
+  const std::size_t nul = std::min(text.find('\0'), text.size());
+  const quirkrank::SeriesItems series(text.substr(0, nul));
+  std::string result;
+  try {
+    result = quirkrank::SortSeries(series.items());
+  } catch (const quirkrank::EConvertError& error) {
+    throw BadCharacter(input, series.SourceOffset(error.item()), error.what());
+  }
+  if (nul < text.size()) {
+    throw BadCharacter(input, nul, quirkrank::EConvertError(text.substr(nul, 1)).what());
+  }
+  return result;
+}
+
+void Write(const CommandLine& command, const std::vector<std::string_view>& pieces) {
+  if (command.output) {
+    quirkrank::cli::WriteFileReplacing(*command.output, pieces);
+  } else {
+    quirkrank::cli::WriteToStandardOutput(pieces);
+  }
+}
+
+int Run(int argc, char* argv[]) {
+  const CommandLine command = quirkrank::cli::ParseCommandLine(argc, argv);
+  if (command.action != CommandLine::Action::kSort) {
+    const std::string text = command.action == CommandLine::Action::kHelp
+                                 ? quirkrank::cli::HelpText()
+                                 : quirkrank::cli::VersionText();
+    quirkrank::cli::WriteToStandardOutput(std::vector<std::string_view>{text});
+    return 0;
+  }
+  InputText input = InputText::Read(command.files);
+  std::string result = SortInput(input);
+  if (command.lines) {
+    // Items hold digits only, so every space in the result ends one.
+    std::replace(result.begin(), result.end(), ' ', '\n');
+    Write(command, {result});
+  } else {
+    Write(command, {result, "\n"});
+  }
+  return 0;
+}
+
+void Report(const char* message) {
+  std::fprintf(stderr, "%s: %s\n", quirkrank::cli::kProgramName, message);
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  try {
+    return Run(argc, argv);
+  } catch (const CliError& error) {
+    Report(error.what());
+    return error.status();
+  } catch (const std::bad_alloc&) {
+    Report("memory exhausted");
+  } catch (const std::exception& error) {
+    Report(error.what());
+  }
+  return quirkrank::cli::kTrouble;
+}
