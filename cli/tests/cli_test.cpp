@@ -1,0 +1,490 @@
+// quirkrank-cli as a user meets it: each test starts the program with a
+// command line, in a folder of its own, and checks what it writes to standard
+// output and standard error, the files it leaves, and its exit status.
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+#include <quirkrank/engine.h>
+#include <quirkrank/frontend.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+
+constexpr int kBadCharacter = 1;
+constexpr int kTrouble = 2;
+
+// How a run ended: its output, its messages, and its exit status, or minus
+// the signal that ended it.
+struct Outcome {
+  std::string out;
+  std::string err;
+  int status = 0;
+};
+
+bool operator==(const Outcome& a, const Outcome& b) {
+  return a.out == b.out && a.err == b.err && a.status == b.status;
+}
+
+void PrintTo(const Outcome& outcome, std::ostream* out) {
+  *out << "{out " << testing::PrintToString(outcome.out) << ", err "
+       << testing::PrintToString(outcome.err) << ", status " << outcome.status << "}";
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+void WriteFile(const fs::path& path, const std::string& text) {
+  std::ofstream file(path, std::ios::binary);
+  file << text;
+}
+
+int StatusOf(pid_t child) {
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0) {
+  }
+  if (WIFSIGNALED(status)) return -WTERMSIG(status);
+  return WEXITSTATUS(status);
+}
+
+// What the window's click shows in the result box for a typed text, or the
+// message of its failure report (without the report's full stop).
+struct Click {
+  bool fails = false;
+  std::string shown;
+};
+
+Click ClickOn(const std::string& typed) {
+  class Boxes final : public quirkrank::frontend::SeriesBoxes {
+   public:
+    explicit Boxes(std::string series) : series_(std::move(series)) {}
+    [[nodiscard]] std::string SeriesText() const override { return series_; }
+    void SetSeriesText(std::string_view text) override { series_ = text; }
+    void SetResultText(std::string_view text) override { result = text; }
+    std::string result;
+
+   private:
+    std::string series_;
+  } boxes(typed);
+  try {
+    quirkrank::frontend::ApplyQuirkRank(boxes);
+    return {false, boxes.result};
+  } catch (const quirkrank::EConvertError& error) {
+    return {true, error.what()};
+  }
+}
+
+class CliTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string folder = (fs::path(testing::TempDir()) / "quirkrank-cli-test.XXXXXX").string();
+    ASSERT_NE(mkdtemp(folder.data()), nullptr);
+    root_ = folder;
+    work_ = root_ / "work";
+    fs::create_directory(work_);
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  // Runs the program in the work folder with `args`, `input` on standard
+  // input and its output into files; `shell` puts the program at the end of
+  // a shell command instead, for what only a shell sets up.
+  Outcome Run(const std::vector<std::string>& args, const std::string& input = "",
+              const std::string& shell = "") {
+    WriteFile(root_ / "stdin", input);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, (root_ / "stdin").c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, (root_ / "stdout").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, (root_ / "stderr").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addchdir_np(&actions, work_.c_str());
+    const pid_t child = Spawn(args, actions, shell);
+    posix_spawn_file_actions_destroy(&actions);
+    const int status = StatusOf(child);
+    return {ReadFile(root_ / "stdout"), ReadFile(root_ / "stderr"), status};
+  }
+
+  pid_t Spawn(const std::vector<std::string>& args, const posix_spawn_file_actions_t& actions,
+              const std::string& shell = "") {
+    std::vector<std::string> command{QUIRKRANK_CLI};
+    command.insert(command.end(), args.begin(), args.end());
+    if (!shell.empty()) {
+      std::string line = shell + " exec";
+      for (const std::string& arg : command) line += " '" + arg + "'";
+      command = {"/bin/sh", "-c", line};
+    }
+    std::vector<char*> argv;
+    for (std::string& arg : command) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    EXPECT_EQ(posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ), 0);
+    return child;
+  }
+
+  // The files the work folder holds, with their texts.
+  [[nodiscard]] std::vector<std::pair<std::string, std::string>> Files() const {
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const auto& entry : fs::directory_iterator(work_))
+      files.emplace_back(entry.path().filename().string(), ReadFile(entry.path()));
+    std::sort(files.begin(), files.end());
+    return files;
+  }
+
+  fs::path root_;
+  fs::path work_;
+};
+
+// The texts of the window's cases and the sort's, through standard input and
+// through a file: the output is what the click shows, and a line break.
+const std::vector<std::string> kClickTexts = {
+    "4",          "1 2 3",     "",     "3  1",    " 5 , 6 ",    "0 1 2 3 4 5 6 7 8 9",
+    "\"12\",3",   "5 4 3 2 1", "1,10", "10,1",    "2 22 222",   "12 3",
+    "3 12",       "007 7",     "3,,1", "4 5 43",  "5 13 10 12", "1\t2\n3\r\n4",
+    "1 2 x",      "1 -5 x",    "0x1F", "\"1 2\"", "1 \xC3\xA9", "\xFF",
+    "\"a\"\"b\"", "1,\"2,3 4"};
+
+TEST_F(CliTest, ShowsWhatTheClickShows) {
+  for (const std::string& text : kClickTexts) {
+    SCOPED_TRACE(testing::PrintToString(text));
+    const Click click = ClickOn(text);
+    WriteFile(work_ / "series.txt", text);
+    for (const auto& [args, name] :
+         {std::pair{std::vector<std::string>{}, "-"s},
+          std::pair{std::vector<std::string>{"series.txt"}, "series.txt"s}}) {
+      const Outcome outcome = Run(args, text);
+      if (click.fails) {
+        EXPECT_EQ(outcome.out, "");
+        EXPECT_EQ(outcome.err, "quirkrank-cli: " + name + ":1: " + click.shown + "\n");
+        EXPECT_EQ(outcome.status, kBadCharacter);
+      } else {
+        EXPECT_EQ(outcome.out, click.shown + "\n");
+        EXPECT_EQ(outcome.err, "");
+        EXPECT_EQ(outcome.status, 0);
+      }
+    }
+  }
+}
+
+TEST_F(CliTest, ShowsWhatTheClickShowsOnRandomTexts) {
+  // Digits, every kind of separator and quotes, now and then a bad character.
+  const std::string alphabet = "0123456789012345 ,,\n\n\t\"";
+  std::mt19937 random(20261222);
+  std::uniform_int_distribution<std::size_t> length(0, 48);
+  std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
+  std::uniform_int_distribution<int> percent(0, 99);
+  for (int round = 0; round < 150; ++round) {
+    std::string text(length(random), ' ');
+    for (char& c : text) c = percent(random) < 2 ? 'x' : alphabet[pick(random)];
+    SCOPED_TRACE(testing::PrintToString(text));
+    const Click click = ClickOn(text);
+    const Outcome outcome = Run({}, text);
+    if (click.fails) {
+      EXPECT_EQ(outcome.out, "");
+      EXPECT_TRUE(outcome.err.starts_with("quirkrank-cli: -:")) << outcome.err;
+      EXPECT_TRUE(outcome.err.ends_with(": " + click.shown + "\n")) << outcome.err;
+      EXPECT_EQ(outcome.status, kBadCharacter);
+    } else {
+      EXPECT_EQ(outcome, (Outcome{click.shown + "\n", "", 0}));
+    }
+  }
+}
+
+// One command line: the files it finds in its folder, its standard input,
+// and what it must write and end with.
+struct CommandCase {
+  std::string name;
+  std::vector<std::string> args;
+  std::vector<std::pair<std::string, std::string>> files;
+  std::string input;
+  Outcome outcome;
+};
+
+void PrintTo(const CommandCase& c, std::ostream* out) { *out << c.name; }
+
+class CommandTest : public CliTest, public testing::WithParamInterface<CommandCase> {};
+
+TEST_P(CommandTest, WritesAndEndsAsExpected) {
+  const CommandCase& c = GetParam();
+  for (const auto& [name, text] : c.files) WriteFile(work_ / name, text);
+  EXPECT_EQ(Run(c.args, c.input), c.outcome);
+}
+
+const std::string kUsageHint = "Try 'quirkrank-cli --help' for more information.\n";
+const std::string kLongItem = std::string(100000, '7');
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, CommandTest,
+    testing::Values(
+        CommandCase{"several_files",
+                    {"a.txt", "b.txt"},
+                    {{"a.txt", "12\n3"}, {"b.txt", "7\n1\n"}},
+                    "",
+                    {"1 12 7 3 \n", "", 0}},
+        // The end of a file separates two items; it starts no empty one.
+        CommandCase{"file_ends_between_items",
+                    {"a.txt", "b.txt"},
+                    {{"a.txt", "1"}, {"b.txt", "2"}},
+                    "",
+                    {"1 2 \n", "", 0}},
+        CommandCase{"standard_input_among_files",
+                    {"a.txt", "-", "a.txt"},
+                    {{"a.txt", "1"}},
+                    "10",
+                    {"1 10 1 \n", "", 0}},
+        CommandCase{
+            "double_dash_ends_the_options", {"--", "-l"}, {{"-l", "3 1"}}, "", {"1 3 \n", "", 0}},
+        CommandCase{"lines", {"--lines"}, {}, "1 2 3", {"1\n3\n2\n", "", 0}},
+        CommandCase{"lines_short", {"-l"}, {}, "3  1", {"1\n\n3\n", "", 0}},
+        CommandCase{"lines_abbreviated", {"--li"}, {}, "12 3", {"12\n3\n", "", 0}},
+        CommandCase{"empty_input", {}, {}, "", {"\n", "", 0}},
+        CommandCase{"empty_input_lines", {"-l"}, {}, "", {"", "", 0}},
+        CommandCase{"empty_file", {"empty.txt"}, {{"empty.txt", ""}}, "", {"\n", "", 0}},
+        CommandCase{"item_far_longer_than_the_compared_prefix",
+                    {},
+                    {},
+                    kLongItem + "\n1\n" + kLongItem + "0",
+                    {"1 " + kLongItem + "0 " + kLongItem + " \n", "", 0}},
+        CommandCase{"bad_character_names_file_and_line",
+                    {"numbers.txt"},
+                    {{"numbers.txt", "1\n2\n3x\n4\n"}},
+                    "",
+                    {"", "quirkrank-cli: numbers.txt:3: 'x' is not a valid integer value\n", 1}},
+        CommandCase{"bad_character_in_a_later_file",
+                    {"a.txt", "b.txt"},
+                    {{"a.txt", "1\n2\n"}, {"b.txt", "5\n\n7\n-8\n"}},
+                    "",
+                    {"", "quirkrank-cli: b.txt:4: '-' is not a valid integer value\n", 1}},
+        CommandCase{"bad_character_on_standard_input",
+                    {},
+                    {},
+                    "1\n\n2 \xC3\xA9",
+                    {"", "quirkrank-cli: -:3: '\xC3\xA9' is not a valid integer value\n", 1}},
+        CommandCase{"first_bad_character_in_item_order",
+                    {},
+                    {},
+                    "1\n2y\n3z",
+                    {"", "quirkrank-cli: -:2: 'y' is not a valid integer value\n", 1}},
+        CommandCase{"bad_character_far_beyond_the_compared_prefix",
+                    {},
+                    {},
+                    "1\n" + kLongItem + "#" + "\n2",
+                    {"", "quirkrank-cli: -:2: '#' is not a valid integer value\n", 1}},
+        // A quoted item stands where its opening quote does.
+        CommandCase{"bad_quoted_item_spanning_lines",
+                    {},
+                    {},
+                    "1\n\"2\n3\"",
+                    {"", "quirkrank-cli: -:2: '\n' is not a valid integer value\n", 1}},
+        CommandCase{"invalid_utf8",
+                    {"bytes.txt"},
+                    {{"bytes.txt", "7\n\xE2\x82\n"}},
+                    "",
+                    {"", "quirkrank-cli: bytes.txt:2: '\xE2' is not a valid integer value\n", 1}},
+        CommandCase{"nul_is_a_bad_character",
+                    {},
+                    {},
+                    "1\n2\0\n3"s,
+                    {"", "quirkrank-cli: -:2: '\\0' is not a valid integer value\n", 1}},
+        CommandCase{"bad_character_before_a_nul_comes_first",
+                    {},
+                    {},
+                    "1\nx\n\0"s,
+                    {"", "quirkrank-cli: -:2: 'x' is not a valid integer value\n", 1}},
+        CommandCase{"missing_file",
+                    {"a.txt", "missing.txt"},
+                    {{"a.txt", "1"}},
+                    "",
+                    {"", "quirkrank-cli: missing.txt: No such file or directory\n", 2}},
+        CommandCase{"directory", {"."}, {}, "", {"", "quirkrank-cli: .: Is a directory\n", 2}},
+        CommandCase{"full_disk",
+                    {"-o", "/dev/full"},
+                    {},
+                    "1 2",
+                    {"", "quirkrank-cli: /dev/full: No space left on device\n", 2}},
+        CommandCase{"unknown_option",
+                    {"--bogus"},
+                    {},
+                    "1",
+                    {"", "quirkrank-cli: unrecognized option '--bogus'\n" + kUsageHint, 2}},
+        CommandCase{"unknown_short_option",
+                    {"-x"},
+                    {},
+                    "1",
+                    {"", "quirkrank-cli: invalid option -- 'x'\n" + kUsageHint, 2}},
+        CommandCase{"missing_argument",
+                    {"-o"},
+                    {},
+                    "1",
+                    {"", "quirkrank-cli: option requires an argument -- 'o'\n" + kUsageHint, 2}},
+        CommandCase{
+            "missing_long_argument",
+            {"--output"},
+            {},
+            "1",
+            {"", "quirkrank-cli: option '--output' requires an argument\n" + kUsageHint, 2}},
+        CommandCase{
+            "argument_to_a_flag",
+            {"--lines=yes"},
+            {},
+            "1",
+            {"", "quirkrank-cli: option '--lines' doesn't allow an argument\n" + kUsageHint, 2}}),
+    [](const testing::TestParamInfo<CommandCase>& test) { return test.param.name; });
+
+TEST_F(CliTest, FullStandardOutput) {
+  EXPECT_EQ(Run({}, "1 2", "exec >/dev/full;"),
+            (Outcome{"", "quirkrank-cli: standard output: No space left on device\n", kTrouble}));
+}
+
+TEST_F(CliTest, ClosedStandardOutput) {
+  EXPECT_EQ(Run({}, "1 2", "exec >&-;"),
+            (Outcome{"", "quirkrank-cli: standard output: Bad file descriptor\n", kTrouble}));
+}
+
+TEST_F(CliTest, HelpAndVersion) {
+  const Outcome help = Run({"--help"}, "1");
+  EXPECT_TRUE(help.out.starts_with("Usage: quirkrank-cli [OPTION]... [FILE]...\n")) << help.out;
+  for (const char* option : {"-l, --lines", "-o, --output=FILE", "--help", "--version"})
+    EXPECT_NE(help.out.find(option), std::string::npos) << option;
+  EXPECT_EQ(help.err, "");
+  EXPECT_EQ(help.status, 0);
+
+  const Outcome version = Run({"--version", "missing.txt"});
+  EXPECT_TRUE(version.out.starts_with("quirkrank-cli (quirkRank) " QUIRKRANK_VERSION "\n"))
+      << version.out;
+  EXPECT_EQ(version.err, "");
+  EXPECT_EQ(version.status, 0);
+
+  EXPECT_EQ(Run({"--help"}, "", "exec >/dev/full;").status, kTrouble);
+}
+
+TEST_F(CliTest, OutputReplacesOneOfItsInputs) {
+  WriteFile(work_ / "numbers.txt", "1 2 3\n");
+  EXPECT_EQ(Run({"-o", "numbers.txt", "numbers.txt"}), (Outcome{}));
+  EXPECT_EQ(Files(), (decltype(Files()){{"numbers.txt", "1 3 2 \n"}}));
+  EXPECT_EQ(Run({"--output=numbers.txt", "-l", "numbers.txt"}), (Outcome{}));
+  EXPECT_EQ(Files(), (decltype(Files()){{"numbers.txt", "1\n3\n2\n"}}));
+}
+
+TEST_F(CliTest, OutputOfANewFileAndThroughALink) {
+  EXPECT_EQ(Run({"-o", "new.txt"}, "12 3"), (Outcome{}));
+  EXPECT_EQ(ReadFile(work_ / "new.txt"), "12 3 \n");
+  const mode_t mask = umask(0);
+  umask(mask);
+  EXPECT_EQ(fs::status(work_ / "new.txt").permissions(), fs::perms(0666 & ~mask));
+
+  fs::permissions(work_ / "new.txt", fs::perms(0640));
+  fs::create_symlink("new.txt", work_ / "link.txt");
+  EXPECT_EQ(Run({"-o", "link.txt"}, "1 10"), (Outcome{}));
+  EXPECT_TRUE(fs::is_symlink(work_ / "link.txt"));
+  EXPECT_EQ(ReadFile(work_ / "new.txt"), "10 1 \n");
+  EXPECT_EQ(fs::status(work_ / "new.txt").permissions(), fs::perms(0640));
+}
+
+TEST_F(CliTest, FailedRunLeavesTheOutputAsItWas) {
+  WriteFile(work_ / "result.txt", "old result\n");
+  WriteFile(work_ / "bad.txt", "1\nx\n");
+  const std::vector<std::pair<std::string, std::string>> before = Files();
+  for (const auto& args : {std::vector<std::string>{"-o", "result.txt", "bad.txt"},
+                           std::vector<std::string>{"-o", "result.txt", "missing.txt"},
+                           std::vector<std::string>{"-o", "result.txt", "--bogus"}}) {
+    const Outcome outcome = Run(args, "1");
+    EXPECT_NE(outcome.status, 0) << args.back();
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(Files(), before) << args.back();
+  }
+}
+
+TEST_F(CliTest, OutputIntoAFolderThatCannotBeWritten) {
+  if (geteuid() == 0) GTEST_SKIP() << "root writes into any folder";
+  fs::create_directory(work_ / "locked");
+  fs::permissions(work_ / "locked", fs::perms(0500));
+  const Outcome outcome = Run({"-o", "locked/result.txt"}, "1");
+  fs::permissions(work_ / "locked", fs::perms(0700));
+  EXPECT_EQ(outcome,
+            (Outcome{"", "quirkrank-cli: cannot create a file in 'locked/': Permission denied\n",
+                     kTrouble}));
+}
+
+TEST_F(CliTest, UnreadableFile) {
+  if (geteuid() == 0) GTEST_SKIP() << "root reads any file";
+  WriteFile(work_ / "secret.txt", "1");
+  fs::permissions(work_ / "secret.txt", fs::perms(0));
+  EXPECT_EQ(Run({"secret.txt"}),
+            (Outcome{"", "quirkrank-cli: secret.txt: Permission denied\n", kTrouble}));
+}
+
+// Both ways a pipe whose reader has gone can meet the program: the signal,
+// or, where the signal is ignored, the failed write.
+TEST_F(CliTest, ClosedPipeEndsItQuietly) {
+  std::string many;
+  for (int i = 0; i < 200000; ++i) many += std::to_string(i) + "\n";
+  WriteFile(work_ / "many.txt", many);
+  for (const bool ignoreSignal : {false, true}) {
+    SCOPED_TRACE(ignoreSignal ? "SIGPIPE ignored" : "SIGPIPE by default");
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
+    posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
+    posix_spawn_file_actions_addopen(&actions, 2, (root_ / "stderr").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addchdir_np(&actions, work_.c_str());
+    // An ignored signal stays ignored in the program it starts.
+    const auto previous = std::signal(SIGPIPE, ignoreSignal ? SIG_IGN : SIG_DFL);
+    const pid_t child = Spawn({"many.txt"}, actions);
+    std::signal(SIGPIPE, previous);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeEnds[0]);
+    close(pipeEnds[1]);
+    EXPECT_EQ(StatusOf(child), -SIGPIPE);
+    EXPECT_EQ(ReadFile(root_ / "stderr"), "");
+  }
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define QUIRKRANK_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUIRKRANK_ASAN 1
+#endif
+#endif
+
+TEST_F(CliTest, MemoryRunsOut) {
+#if defined(QUIRKRANK_ASAN)
+  GTEST_SKIP() << "AddressSanitizer needs more address space than the limit leaves";
+#else
+  // Four million items ask for far more than 64 MiB of address space.
+  std::string many;
+  for (int i = 0; i < 4000000; ++i) many += "1\n";
+  WriteFile(work_ / "many.txt", many);
+  EXPECT_EQ(Run({"many.txt"}, "", "ulimit -v 65536;"),
+            (Outcome{"", "quirkrank-cli: memory exhausted\n", kTrouble}));
+#endif
+}
+
+}  // namespace
