@@ -1,11 +1,13 @@
 #include "input.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <new>
 
 #include "cli_error.h"
@@ -64,6 +66,17 @@ void InputText::Reserve(std::size_t free) {
   static_cast<void>(data_.release());
   data_.reset(block);
   capacity_ = wanted;
+#if defined(MADV_HUGEPAGE)
+  // The block is written once from end to end; in huge pages that costs one
+  // fault per 2 MiB instead of one per 4 KiB. The advice takes whole pages,
+  // and malloc's block starts inside one.
+  if (constexpr std::size_t kHugeBlock = std::size_t{4} << 20; wanted >= kHugeBlock) {
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto start = reinterpret_cast<std::uintptr_t>(block);
+    const std::uintptr_t firstPage = (start + page - 1) & ~(page - 1);
+    madvise(reinterpret_cast<void*>(firstPage), start + wanted - firstPage, MADV_HUGEPAGE);
+  }
+#endif
 }
 
 void InputText::ReadFile(const std::string& name, int fd) {

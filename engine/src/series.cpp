@@ -1,9 +1,13 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <new>
 #include <utility>
 
+#include "buffer.h"
 #include "quirkrank/engine.h"
 
 namespace quirkrank {
@@ -40,6 +44,33 @@ std::size_t FindItemEnd(std::string_view text, std::size_t pos) noexcept {
   }
   while (pos < text.size() && !EndsUnquotedItem(text[pos])) ++pos;
   return pos;
+}
+
+// Returns how many bytes of `text` are blanks, commas or quotes. The text
+// holds no NUL. Texts of millions of items are counted eight bytes at a time.
+std::size_t CountSeparators(std::string_view text) noexcept {
+  const auto isSeparator = [](char c) { return EndsUnquotedItem(c) || c == kQuote; };
+  std::size_t count = 0;
+  std::size_t pos = 0;
+  constexpr std::uint64_t kOnes = 0x0101010101010101U;
+  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FU;
+  constexpr std::uint64_t kHighBits = 0x8080808080808080U;
+  // The high bit of every byte that equals `c`, exactly.
+  const auto bytesEqual = [](std::uint64_t word, char c) {
+    const std::uint64_t diff = word ^ (kOnes * static_cast<unsigned char>(c));
+    return ~(((diff & kLow7) + kLow7) | diff) & kHighBits;
+  };
+  for (; text.size() - pos >= 8; pos += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, text.data() + pos, sizeof word);
+    // Bytes below 33: high bit clear, and the low seven bits below 33.
+    const std::uint64_t low = ~(((word & kLow7) + kOnes * (0x80 - 33)) | word) & kHighBits;
+    const std::uint64_t flags = low | bytesEqual(word, ',') | bytesEqual(word, kQuote);
+    // One bit a byte; the multiplication sums the eight bytes into the top one.
+    count += static_cast<std::size_t>(((flags >> 7) * kOnes) >> 56);
+  }
+  for (; pos < text.size(); ++pos) count += static_cast<std::size_t>(isSeparator(text[pos]));
+  return count;
 }
 
 std::size_t SkipBlanks(std::string_view text, std::size_t pos) noexcept {
@@ -111,14 +142,27 @@ std::vector<std::string> SplitSeries(std::string_view text) {
 }
 
 SeriesItems::SeriesItems(std::string_view text) : text_(text) {
+  // Every item owns a byte of its own that is a blank, a comma or a quote,
+  // but for the last: the one that ends it, the comma that an empty item
+  // stands on, or its opening quote. So room for that many items, asked for
+  // at once, is never outgrown, and the pages that stay unused are never
+  // touched. Where so much room cannot be had, it grows as needed instead.
+  const std::string_view series = text.substr(0, std::min(text.find('\0'), text.size()));
+  const std::size_t separators = CountSeparators(series);
+  if (separators > 0 && separators < std::numeric_limits<std::size_t>::max())
+    static_cast<void>(ReserveItems(separators + 1));
   // The buffer grows while quoted items are read, so their views are made
   // once it is complete.
   struct ViewSink {
     SeriesItems& series;
-    void Plain(std::string_view item) { series.items_.push_back(item); }
+    void Add(std::string_view item) {
+      if (series.itemCount_ == series.itemCapacity_) series.GrowItems();
+      series.items_[series.itemCount_++] = item;
+    }
+    void Plain(std::string_view item) { Add(item); }
     void BeginQuoted(std::size_t quotePosition) {
-      series.quoted_.push_back({series.items_.size(), quotePosition, series.unquoted_.size()});
-      series.items_.emplace_back();
+      series.quoted_.push_back({series.itemCount_, quotePosition, series.unquoted_.size()});
+      Add({});
     }
     void AppendQuoted(std::string_view piece) {
       series.unquoted_.insert(series.unquoted_.end(), piece.begin(), piece.end());
@@ -130,6 +174,56 @@ SeriesItems::SeriesItems(std::string_view text) : text_(text) {
     items_[quoted_[q].index] =
         std::string_view(unquoted_.data() + quoted_[q].bufferOffset, end - quoted_[q].bufferOffset);
   }
+}
+
+SeriesItems::SeriesItems(SeriesItems&& other) noexcept
+    : text_(other.text_),
+      items_(std::move(other.items_)),
+      itemCount_(std::exchange(other.itemCount_, 0)),
+      itemCapacity_(std::exchange(other.itemCapacity_, 0)),
+      unquoted_(std::move(other.unquoted_)),
+      quoted_(std::move(other.quoted_)) {}
+
+SeriesItems& SeriesItems::operator=(SeriesItems&& other) noexcept {
+  text_ = other.text_;
+  items_ = std::move(other.items_);
+  itemCount_ = std::exchange(other.itemCount_, 0);
+  itemCapacity_ = std::exchange(other.itemCapacity_, 0);
+  unquoted_ = std::move(other.unquoted_);
+  quoted_ = std::move(other.quoted_);
+  return *this;
+}
+
+SeriesItems::~SeriesItems() = default;
+
+void SeriesItems::FreeBlock::operator()(std::string_view* block) const noexcept {
+  std::free(block);
+}
+
+bool SeriesItems::ReserveItems(std::size_t capacity) noexcept {
+  if (capacity > std::numeric_limits<std::size_t>::max() / sizeof(std::string_view)) return false;
+  const std::size_t bytes = capacity * sizeof(std::string_view);
+  // string_view is trivially copyable, so realloc may move the views.
+  void* block = std::realloc(items_.get(), bytes);
+  if (block == nullptr) return false;
+  static_cast<void>(items_.release());
+  items_.reset(static_cast<std::string_view*>(block));
+  itemCapacity_ = capacity;
+  // The views are written once from end to end, which huge pages make
+  // cheaper; the advice takes whole pages, and malloc's block starts inside one.
+  if (bytes >= detail::kHugeBuffer) {
+    constexpr std::uintptr_t kPage = 4096;
+    const auto start = reinterpret_cast<std::uintptr_t>(block);
+    const std::uintptr_t firstPage = (start + kPage - 1) & ~(kPage - 1);
+    detail::AdviseHugePages(reinterpret_cast<void*>(firstPage), start + bytes - firstPage);
+  }
+  return true;
+}
+
+void SeriesItems::GrowItems() {
+  constexpr std::size_t kFirstCapacity = 64;
+  if (!ReserveItems(itemCapacity_ == 0 ? kFirstCapacity : 2 * itemCapacity_))
+    throw std::bad_alloc();
 }
 
 std::size_t SeriesItems::SourceOffset(std::size_t index) const noexcept {

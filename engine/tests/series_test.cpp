@@ -158,6 +158,19 @@ TEST(SeriesItemsTest, ViewsUnquotedItemsInTheTextItself) {
   EXPECT_EQ(series.SourceOffset(2), 6U);
 }
 
+TEST(SeriesItemsTest, HoldsAFileOfManyLines) {
+  std::string text;
+  for (int i = 0; i < 100000; ++i) text += std::to_string(i % 10) + (i % 3 == 0 ? "\r\n" : "\n");
+  const SeriesItems series(text);
+  ASSERT_EQ(series.items().size(), 100000U);
+  std::size_t offset = 0;
+  for (std::size_t i = 0; i < series.items().size(); ++i) {
+    ASSERT_EQ(series.items()[i], std::to_string(i % 10)) << "item " << i;
+    ASSERT_EQ(series.SourceOffset(i), offset) << "item " << i;
+    offset += i % 3 == 0 ? 3 : 2;
+  }
+}
+
 TEST(SeriesItemsTest, MovingKeepsTheViewsOfQuotedItems) {
   // A short buffer, which a string would keep inside itself and move.
   const std::string text = "\"1\"\"\",\"2\",3";

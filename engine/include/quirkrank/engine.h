@@ -10,6 +10,7 @@
 #include <array>
 #include <cstddef>
 #include <locale>
+#include <memory>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -77,8 +78,14 @@ class SeriesItems {
   /// but std::bad_alloc.
   explicit SeriesItems(std::string_view text);
 
+  SeriesItems(SeriesItems&& other) noexcept;
+  SeriesItems& operator=(SeriesItems&& other) noexcept;
+  ~SeriesItems();
+
   /// The items, in order.
-  [[nodiscard]] std::span<const std::string_view> items() const noexcept { return items_; }
+  [[nodiscard]] std::span<const std::string_view> items() const noexcept {
+    return {items_.get(), itemCount_};
+  }
 
   /// Where the item at place `index` begins in the text: the offset of its
   /// first character, or of its opening quote. `index` is below items().size().
@@ -93,8 +100,21 @@ class SeriesItems {
     std::size_t bufferOffset;
   };
 
+  /// Frees a block from malloc.
+  struct FreeBlock {
+    void operator()(std::string_view* block) const noexcept;
+  };
+
+  bool ReserveItems(std::size_t capacity) noexcept;
+  void GrowItems();
+
   std::string_view text_;
-  std::vector<std::string_view> items_;
+  // The views lie in a block from malloc: there may be as many as memory
+  // holds, and realloc grows a large block by remapping its pages, where a
+  // vector would copy them all at each step.
+  std::unique_ptr<std::string_view[], FreeBlock> items_;
+  std::size_t itemCount_ = 0;
+  std::size_t itemCapacity_ = 0;
   std::vector<char> unquoted_;
   std::vector<QuotedItem> quoted_;
 };
