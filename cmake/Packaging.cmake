@@ -19,7 +19,8 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
   "quirkRank reads each number of a series digit by digit as English words,"
   "so that 12 reads as onetwo, cuts every spelled form to the length of the"
   "shortest one, and orders the numbers alphabetically by those cut forms."
-  "It is a small window: type the series, press the button, read the order.")
+  "It is a small window: type the series, press the button, read the order."
+  "quirkrank-cli orders the numbers of files or of a pipe the same way.")
 # dpkg-shlibdeps finds the libraries the program links; Qt loads the SVG
 # plugin that draws the icon at run time, and the window's captions fit only
 # in the narrow face that fonts-liberation brings.

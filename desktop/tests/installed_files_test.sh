@@ -1,10 +1,11 @@
 #!/bin/sh
 # The program's files as a desktop meets them, either installed by
 # `cmake --install` into a private prefix or packed by CPack into the Debian
-# package and unpacked again. The tree must hold the program, its manual page,
-# its licence and its desktop files and nothing else (the engine's library and
-# headers stay out), desktop-file-validate, appstreamcli and man must accept
-# the files, and the files must name each other as they are installed. The
+# package and unpacked again. The tree must hold the window's program and the
+# command-line one, their manual pages, the licence and the desktop files and
+# nothing else (the engine's library and headers stay out),
+# desktop-file-validate, appstreamcli and man must accept the files, and the
+# files must name each other as they are installed. The
 # package adds Debian's changelog and lintian's overrides, and lintian must
 # find nothing in it but what an override explains.
 #
@@ -41,19 +42,23 @@ check_tree() { # PREFIX [FILE...]: the files beyond those every tree holds
   entry="$prefix/share/applications/$id.desktop"
   metainfo="$prefix/share/metainfo/$id.metainfo.xml"
 
-  expected="$(printf '%s\n' bin/quirkrank "share/applications/$id.desktop" \
+  expected="$(printf '%s\n' bin/quirkrank bin/quirkrank-cli "share/applications/$id.desktop" \
     share/doc/quirkrank/copyright "share/icons/hicolor/scalable/apps/$id.svg" \
-    share/man/man1/quirkrank.1.gz "share/metainfo/$id.metainfo.xml" "$@" | LC_ALL=C sort)"
+    share/man/man1/quirkrank.1.gz share/man/man1/quirkrank-cli.1.gz \
+    "share/metainfo/$id.metainfo.xml" "$@" | LC_ALL=C sort)"
   actual="$(cd "$prefix" && find . ! -type d | sed 's|^\./||' | LC_ALL=C sort)"
   [ "$actual" = "$expected" ] ||
     fail "$(printf 'files under %s\nexpected:\n%s\nactual:\n%s' "$prefix" "$expected" "$actual")"
-  [ -x "$prefix/bin/quirkrank" ] || fail "bin/quirkrank is not executable"
-  # man's own check of the page's markup, as lintian runs it.
-  page="$prefix/share/man/man1/quirkrank.1.gz"
-  report="$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$page" 2>&1 >/dev/null)" ||
-    fail "man cannot read $page: $report"
-  [ -z "$report" ] || fail "man warns about $page: $report"
-  gzip -dc "$page" | grep -q "^\.TH QUIRKRANK 1 .*$version" || fail "the manual page does not name $version"
+  for program in quirkrank quirkrank-cli; do
+    [ -x "$prefix/bin/$program" ] || fail "bin/$program is not executable"
+    # man's own check of the page's markup, as lintian runs it.
+    page="$prefix/share/man/man1/$program.1.gz"
+    report="$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$page" 2>&1 >/dev/null)" ||
+      fail "man cannot read $page: $report"
+    [ -z "$report" ] || fail "man warns about $page: $report"
+    title="$(printf '%s' "$program" | tr '[:lower:]' '[:upper:]')"
+    gzip -dc "$page" | grep -q "^\.TH $title 1 .*$version" || fail "$page does not name $version"
+  done
 
   # Hints and warnings count too: a desktop shows the entry as it reads it.
   report="$(desktop-file-validate "$entry" 2>&1)" || fail "desktop-file-validate: $report"
@@ -114,7 +119,8 @@ case "$mode" in
       { cat "$work/lintian.log" >&2; fail "lintian failed"; }
     expected="O: quirkrank: spelling-error-in-binary serie series [usr/bin/quirkrank]"
     if [ "$build_type" != Release ]; then
-      expected="$(printf '%s\n%s' "I: quirkrank: hardening-no-fortify-functions [usr/bin/quirkrank]" "$expected")"
+      expected="$(printf '%s\n%s\n%s' "I: quirkrank: hardening-no-fortify-functions [usr/bin/quirkrank-cli]" \
+        "I: quirkrank: hardening-no-fortify-functions [usr/bin/quirkrank]" "$expected")"
     fi
     found="$(grep -v -e '^N: ' -e '^running with root privileges' "$work/lintian.log" | LC_ALL=C sort || true)"
     [ "$found" = "$expected" ] ||
