@@ -26,6 +26,11 @@ packages="
   desktop-file-utils appstream dpkg-dev file lintian man-db
   librsvg2-bin icoutils openbox fonts-wine
 "
+# The command-line program's benchmark times whole processes with hyperfine
+# and their peak memory with GNU time.
+packages="$packages
+  hyperfine time
+"
 # The Windows programs are cross-built with mingw-w64's POSIX-threads
 # compilers and binutils (windres for their resources, objdump to read their
 # imports), their tests against GoogleTest's sources, their installers made by
