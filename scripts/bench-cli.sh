@@ -22,6 +22,7 @@ work="$PWD/build/release/bench-cli"
 mkdir -p "$work"
 numbers="$work/numbers-$count.txt"
 trap 'rm -f "$numbers"' EXIT
+: >"$work/summary.txt"
 
 # The same numbers every time: as many of each length, no leading zeros.
 awk -v count="$count" 'BEGIN {
