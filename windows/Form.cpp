@@ -1,5 +1,7 @@
 #include "Form.h"
 
+#include <quirkrank/window_placement.h>
+
 #include <algorithm>
 #include <system_error>
 #include <tuple>
@@ -110,6 +112,7 @@ TForm::TForm(HINSTANCE instance, const wchar_t* className, const FormDescription
   }
   CreateControls(instance);
   ApplyDpi(WindowDpi(handle_), nullptr);
+  PlaceOnScreen();
 }
 
 TForm::~TForm() {
@@ -198,6 +201,28 @@ void TForm::ApplyDpi(int dpi, const RECT* outer) {
       *icon = loaded;
     }
   }
+}
+
+void TForm::PlaceOnScreen() noexcept {
+  // The designed place, scaled as the layout is, and moved just enough to lie
+  // within the work area of the screen that holds the most of the window.
+  RECT outer{};
+  GetWindowRect(handle_, &outer);
+  const frontend::ScreenRect window{ScaleToDpi(form_.Left, dpi_, form_.PixelsPerInch),
+                                    ScaleToDpi(form_.Top, dpi_, form_.PixelsPerInch),
+                                    outer.right - outer.left, outer.bottom - outer.top};
+  const RECT designed{window.left, window.top, window.left + window.width,
+                      window.top + window.height};
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  if (GetMonitorInfoW(MonitorFromRect(&designed, MONITOR_DEFAULTTONEAREST), &monitor) == FALSE) {
+    return;
+  }
+  const RECT& work = monitor.rcWork;
+  const frontend::ScreenPoint place = frontend::PlaceOnScreen(
+      window, {work.left, work.top, work.right - work.left, work.bottom - work.top});
+  SetWindowPos(handle_, nullptr, place.x, place.y, 0, 0,
+               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void TForm::RememberFocus() noexcept {

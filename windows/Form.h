@@ -94,7 +94,8 @@ class TForm {
  protected:
   /// Registers the window class `className` (once), then creates the window
   /// and its controls from `form` and `controls`, which must outlive the form,
-  /// at the density of the screen the window opens on, hidden. Throws
+  /// at the density of the screen the window opens on, hidden, at its designed
+  /// place scaled to that density, moved as far as it must to lie on the screen. Throws
   /// std::system_error when the system refuses the class or a window.
   TForm(HINSTANCE instance, const wchar_t* className, const FormDescription& form,
         std::span<const ControlDescription> controls);
@@ -114,6 +115,9 @@ class TForm {
   // Places the form and its controls at `dpi`; `outer` is the form's new
   // outer rectangle, or null to keep its place and take the described size.
   void ApplyDpi(int dpi, const RECT* outer);
+  // Moves the window to its designed place at its density, or as near to it
+  // as the screen allows.
+  void PlaceOnScreen() noexcept;
   void RememberFocus() noexcept;
   void RestoreFocus() noexcept;
 

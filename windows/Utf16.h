@@ -10,15 +10,14 @@
 namespace quirkrank::windows {
 
 /// Takes a UTF-16 text as the system's wide functions give it; returns it in
-/// UTF-8. A lone surrogate, which no UTF-8 text can hold, becomes U+FFFD.
-/// Throws std::length_error for a text beyond the system's int lengths, else
-/// only std::bad_alloc.
+/// UTF-8, a lone surrogate (which a box may hold) in the three bytes that come
+/// back into it (frontend::Utf16ToUtf8()). Never throws but std::bad_alloc
+/// and std::length_error.
 [[nodiscard]] std::string ToUtf8(std::wstring_view text);
 
 /// Takes a UTF-8 text; returns it in UTF-16 for the system's wide functions.
-/// A byte that starts no well-formed character becomes U+FFFD. Throws
-/// std::length_error for a text beyond the system's int lengths, else only
-/// std::bad_alloc.
+/// A byte that starts no character becomes U+FFFD (frontend::Utf8ToUtf16()).
+/// Never throws but std::bad_alloc and std::length_error.
 [[nodiscard]] std::wstring ToUtf16(std::string_view text);
 
 }  // namespace quirkrank::windows

@@ -42,8 +42,9 @@ INSTANTIATE_TEST_SUITE_P(
                     TextCase{"NUL_inside", std::wstring(L"a\0b", 3), std::string("a\0b", 3)}),
     [](const testing::TestParamInfo<TextCase>& test) { return test.param.name; });
 
-TEST(Utf16Test, IllFormedTextsBecomeReplacementCharacters) {
-  EXPECT_EQ(ToUtf8(std::wstring(1, wchar_t{0xD800})), "\xEF\xBF\xBD");
+TEST(Utf16Test, LoneSurrogateComesBackAndIllFormedBytesAreReplaced) {
+  const std::wstring lone(1, wchar_t{0xD800});
+  EXPECT_EQ(ToUtf16(ToUtf8(lone)), lone);
   EXPECT_EQ(ToUtf16("\xFF"), L"\uFFFD");
 }
 
