@@ -6,8 +6,11 @@
 # The packages hold what a user runs; the engine's library, headers and
 # CMake package are for developers, who build from source.
 set(CPACK_INSTALL_CMAKE_PROJECTS "${PROJECT_BINARY_DIR};${PROJECT_NAME};application;/")
-install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
-  DESTINATION . COMPONENT application)
+# As .txt files, which Windows opens with a double click.
+install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION . RENAME README.txt
+  COMPONENT application)
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt
+  COMPONENT application)
 set(CPACK_STRIP_FILES ON)
 
 set(CPACK_PACKAGE_VENDOR "quirkRank developers")

@@ -64,7 +64,7 @@ find "$work" -mindepth 1 -maxdepth 1 ! -name prefix ! -name prefix.lock -exec rm
 quietly "$work/cpack.log" "$cpack" -G "ZIP;NSIS" --config "$build/CPackConfig.cmake" -B "$work/packages"
 
 # The zip: one folder with the program, the README and the licence.
-expected="$(printf '%s\n' "$package/LICENSE" "$package/README.md" "$package/quirkRank.exe")"
+expected="$(printf '%s\n' "$package/LICENSE.txt" "$package/README.txt" "$package/quirkRank.exe")"
 check "the zip holds the program, the README and the licence" "$expected" \
   "$("$cmake" -E tar tf "$work/packages/$package.zip" | grep -v '/$' | LC_ALL=C sort)"
 
@@ -109,7 +109,7 @@ done
 
 quietly "$work/install.log" wine "$work/packages/$package.exe" /S
 pass "the silent install ends with status 0"
-check "the installed files" "$(printf '%s\n' LICENSE README.md Uninstall.exe quirkRank.exe)" \
+check "the installed files" "$(printf '%s\n' LICENSE.txt README.txt Uninstall.exe quirkRank.exe)" \
   "$(ls "$install_dir" | LC_ALL=C sort)"
 cmp -s "$install_dir/quirkRank.exe" "$work/packages/_CPack_Packages/$system/NSIS/$package/quirkRank.exe" ||
   fail "the installed program is not the packed one"
