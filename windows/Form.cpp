@@ -3,6 +3,7 @@
 #include <quirkrank/window_placement.h>
 
 #include <algorithm>
+#include <climits>
 #include <system_error>
 #include <tuple>
 
@@ -42,8 +43,6 @@ struct ClassStyle {
 };
 
 ClassStyle StyleOf(const ControlDescription& control) {
-  // Siblings clip each other, so that where a label grown to its caption
-  // meets a box, the box in front is drawn whole.
   ClassStyle result{WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0};
   if (lstrcmpiW(control.ClassName, L"EDIT") == 0) {
     result.style |= ES_LEFT | ES_AUTOHSCROLL;
@@ -82,6 +81,40 @@ std::vector<const ControlDescription*> TabOrder(std::span<const ControlDescripti
   }
   std::stable_sort(order.begin(), order.end(),
                    [](const auto* a, const auto* b) { return a->TabOrder < b->TabOrder; });
+  return order;
+}
+
+int RoomOnRow(const ControlDescription& label,
+              std::span<const ControlDescription> controls) noexcept {
+  int room = INT_MAX;
+  for (const ControlDescription& control : controls) {
+    if (control.Top == label.Top && control.Left > label.Left) {
+      room = std::min(room, control.Left - label.Left);
+    }
+  }
+  return room;
+}
+
+std::vector<const ControlDescription*> WindowOrder(std::span<const ControlDescription> controls) {
+  std::vector<const ControlDescription*> order;
+  std::vector<bool> placed(controls.size(), false);
+  const auto place = [&](const ControlDescription& control) {
+    order.push_back(&control);
+    placed[static_cast<std::size_t>(&control - controls.data())] = true;
+  };
+  for (const ControlDescription* control : TabOrder(controls)) {
+    for (const ControlDescription& label : controls) {
+      const bool onItsRow = label.Top == control->Top && label.Left < control->Left;
+      if (IsLabel(label) && label.TabOrder == kNoTabOrder && onItsRow &&
+          !placed[static_cast<std::size_t>(&label - controls.data())]) {
+        place(label);
+      }
+    }
+    place(*control);
+  }
+  for (const ControlDescription& control : controls) {
+    if (!placed[static_cast<std::size_t>(&control - controls.data())]) place(control);
+  }
   return order;
 }
 
@@ -149,10 +182,8 @@ void TForm::CreateControls(HINSTANCE instance) {
     // longer paste silently; 0 asks for the most the system allows.
     if (lstrcmpiW(control.ClassName, L"EDIT") == 0) SendMessageW(window, EM_SETLIMITTEXT, 0, 0);
   }
-  // Dialog navigation follows the order of the windows, so the controls of
-  // the tab order go first, in that order.
   HWND previous = HWND_TOP;
-  for (const ControlDescription* control : TabOrder(controls_)) {
+  for (const ControlDescription* control : WindowOrder(controls_)) {
     const HWND window = Control(control->Id);
     SetWindowPos(window, previous, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     previous = window;
@@ -181,8 +212,13 @@ void TForm::ApplyDpi(int dpi, const RECT* outer) {
     const HWND window = Control(control.Id);
     Bounds bounds = ScaledBounds(control, designed, dpi);
     // A label is as wide as its caption in the font it is shown in, which
-    // may be wider than the designed face, so that it is never cut.
-    if (IsLabel(control)) bounds.Width = TextWidth(font, control.Text);
+    // may be wider than the designed face, up to the control to its right,
+    // which would cover the rest.
+    if (IsLabel(control)) {
+      const int room = RoomOnRow(control, controls_);
+      bounds.Width = TextWidth(font, control.Text);
+      if (room != INT_MAX) bounds.Width = std::min(bounds.Width, ScaleToDpi(room, dpi, designed));
+    }
     SetWindowPos(window, nullptr, bounds.Left, bounds.Top, bounds.Width, bounds.Height,
                  SWP_NOZORDER | SWP_NOACTIVATE);
     SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);

@@ -76,6 +76,20 @@ struct Bounds {
 [[nodiscard]] std::vector<const ControlDescription*> TabOrder(
     std::span<const ControlDescription> controls);
 
+/// How wide a label may grow before it meets the control to its right on its
+/// row (same Top), in designed pixels; INT_MAX when none stands there. Never
+/// throws.
+[[nodiscard]] int RoomOnRow(const ControlDescription& label,
+                            std::span<const ControlDescription> controls) noexcept;
+
+/// The order in which the controls stand among the form's child windows:
+/// the controls of the tab order in that order, each after the labels on its
+/// row to its left (same Top, smaller Left), then the other labels. Dialog
+/// navigation follows this order, and screen readers name a box by the label
+/// just before it. Throws only std::bad_alloc.
+[[nodiscard]] std::vector<const ControlDescription*> WindowOrder(
+    std::span<const ControlDescription> controls);
+
 /// A form: the window that its description describes. Not copyable; the
 /// window goes with the object, and closing the window ends the message loop.
 class TForm {

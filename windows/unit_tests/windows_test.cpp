@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <array>
+#include <climits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -90,6 +91,23 @@ TEST(DescriptionTest, TabOrderIsEdit1Button1Edit2) {
   EXPECT_EQ(names, (std::vector<std::wstring>{L"Edit1", L"Button1", L"edit2"}));
 }
 
+TEST(DescriptionTest, LabelsGrowUpToTheBoxOnTheirRow) {
+  EXPECT_STREQ(kForm1Controls[0].Name, L"Label1");
+  EXPECT_EQ(RoomOnRow(kForm1Controls[0], kForm1Controls), 88);
+  EXPECT_STREQ(kForm1Controls[1].Name, L"Label2");
+  EXPECT_EQ(RoomOnRow(kForm1Controls[1], kForm1Controls), 88);
+  EXPECT_EQ(RoomOnRow(kForm1Controls[2], kForm1Controls), INT_MAX);  // Edit1: nothing to its right
+}
+
+TEST(DescriptionTest, EachBoxStandsAfterItsLabel) {
+  std::vector<std::wstring> names;
+  for (const ControlDescription* control : WindowOrder(kForm1Controls)) {
+    names.emplace_back(control->Name);
+  }
+  EXPECT_EQ(names,
+            (std::vector<std::wstring>{L"Label1", L"Edit1", L"Button1", L"Label2", L"edit2"}));
+}
+
 TEST(DescriptionTest, TabOrderFollowsTheNumbersNotTheListing) {
   const std::array<ControlDescription, 3> controls = {{
       {L"c", L"EDIT", 0, 0, 1, 1, L"", 2, 3},
@@ -99,6 +117,10 @@ TEST(DescriptionTest, TabOrderFollowsTheNumbersNotTheListing) {
   std::vector<std::wstring> names;
   for (const ControlDescription* control : TabOrder(controls)) names.emplace_back(control->Name);
   EXPECT_EQ(names, (std::vector<std::wstring>{L"a", L"c"}));
+  // A label on no box's row, left of none, comes after them.
+  names.clear();
+  for (const ControlDescription* control : WindowOrder(controls)) names.emplace_back(control->Name);
+  EXPECT_EQ(names, (std::vector<std::wstring>{L"a", L"c", L"label"}));
 }
 
 TEST(MessageBoxCopyTextTest, IsTheSystemsFormat) {
