@@ -86,12 +86,15 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   // designed density; Qt's high-DPI scaling scales these pixels with the screen.
   QFont designed = font();
   designed.setPixelSize(qRound(designed.pointSizeF() * kDesignedPixelsPerInch / 72));
-  // Latin text needs no shaping to be drawn right, and shaping it with the
-  // narrow face's tables doubles what every layout and repaint of a box
-  // costs, which on a long series is most of the box's work. Kerning stays,
-  // and scripts that cannot do without shaping are still shaped.
-  designed.setStyleStrategy(QFont::PreferNoShaping);
   setFont(designed);
+  // Digits and commas need no shaping to be drawn right, and shaping them
+  // with the narrow face's tables doubles what every layout and repaint of a
+  // box costs, which on a long series is most of the box's work. Scripts that
+  // cannot do without shaping are still shaped; the captions, which the
+  // face's kerning tables space as designed, keep their shaping.
+  designed.setStyleStrategy(QFont::PreferNoShaping);
+  ui.Edit1->setFont(designed);
+  ui.edit2->setFont(designed);
   if (isWindow()) move(PlaceOnItsScreen(geometry()));
 
   quirkrank::BindEvent(ui.Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
