@@ -36,7 +36,8 @@ int TextWidth(HFONT font, const wchar_t* text) {
 
 // What a control of each class is when its description says nothing more:
 // a single-line edit box with the sunken border that scrolls its text, a
-// push button that is not the default one, a left-aligned label.
+// push button that is not the default one, and a label on one line (as wide
+// as its caption, see ApplyDpi()). Siblings clip each other's drawing.
 struct ClassStyle {
   DWORD style;
   DWORD exStyle;

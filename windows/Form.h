@@ -39,7 +39,7 @@ struct FormDescription {
   int TextHeight;     ///< the font's line height at PixelsPerInch
 };
 
-/// A control that a control takes no part in the tab order with.
+/// The tab order of a control that takes no part in it, as a label.
 inline constexpr int kNoTabOrder = -1;
 
 /// One control of a form: a child window of the system class ClassName
