@@ -18,8 +18,12 @@
 #include <string>
 #include <vector>
 
+#include "count_tree.h"
+#include "greater_counter.h"
+#include "prefix_groups.h"
 #include "quirkrank/bubble_passes.h"
 #include "quirkrank/engine.h"
+#include "tie_replay.h"
 
 // Allocation accounting, for the peak memory of one call.
 namespace {
@@ -179,13 +183,8 @@ const Items& Shape(const std::string& name) {
   if (name == "distinct_30_digits_100K") entry->second = LongDistinct(100'000, 30);
   if (name == "long_items_101x300K") entry->second = LongDistinct(101, 300'000);
   if (name == "random_10K") entry->second = RandomNumbers(10'000, 1'000'000);
+  if (name == "distinct_300_digits_33K") entry->second = LongDistinct(33'000, 300);
   return entry->second;
-}
-
-std::string Joined(const Items& items) {
-  std::string text;
-  for (const auto& item : items) text += item + ",";
-  return text;
 }
 
 void SortSeriesOf(benchmark::State& state, const std::string& shape) {
@@ -207,23 +206,124 @@ void StableSortOf(benchmark::State& state, const std::string& shape) {
   }
 }
 
-void SortSeriesMemory(benchmark::State& state) {
-  const Items& items = Shape("long_items_101x300K");
-  const std::size_t textSize = Joined(items).size();
+// The same shape under the en_US.UTF-8 collation, whatever the environment names.
+void EnglishSortSeriesOf(benchmark::State& state, const std::string& shape) {
+  const Items& items = Shape(shape);
+  const std::locale english(std::locale::classic(), "en_US.UTF-8", std::locale::collate);
+  for (auto _ : state) benchmark::DoNotOptimize(quirkrank::SortSeries(items, english));
+}
+
+// The peak memory of one call beyond its items, in bytes of the result it returns.
+void SortSeriesMemory(benchmark::State& state, const std::string& shape) {
+  const Items& items = Shape(shape);
   double extraPeak = 0;
+  double resultSize = 1;
   for (auto _ : state) {
     const std::size_t before = liveBytes.load();
     peakBytes.store(before);
     const std::string result = quirkrank::SortSeries(items);
     extraPeak = static_cast<double>(peakBytes.load() - before);
+    resultSize = static_cast<double>(result.size());
     benchmark::DoNotOptimize(result.data());
   }
-  state.counters["extra_peak_per_text_byte"] = extraPeak / static_cast<double>(textSize);
+  state.counters["extra_peak_per_result_byte"] = extraPeak / resultSize;
+  state.counters["extra_peak_bytes_beyond_result_per_item"] =
+      (extraPeak - resultSize) / static_cast<double>(items.size());
 }
 
-void SplitSeriesOfLongItems(benchmark::State& state) {
-  const std::string text = Joined(Shape("long_items_101x300K"));
-  for (auto _ : state) benchmark::DoNotOptimize(quirkrank::SplitSeries(text));
+// What any program that shows the items must do at the least: write every
+// item and its space into one text.
+void ConcatenationOf(benchmark::State& state, const std::string& shape) {
+  const Items& items = Shape(shape);
+  for (auto _ : state) {
+    std::size_t length = 0;
+    for (const auto& item : items) length += item.size() + 1;
+    std::string text;
+    text.reserve(length);
+    for (const auto& item : items) text.append(item) += ' ';
+    benchmark::DoNotOptimize(text.data());
+  }
+}
+
+// The costs that the tie replay weighs its two ways by, measured on one
+// group of 2^16 members among as many greater items: each member a batch of
+// its own, which costs the queue a batch and one member moved per member;
+// 16 batches whose rotations move about 540,000 members in all; and the
+// backward replay, whose cost is two tree walks per member whatever the
+// rotations are.
+constexpr std::uint32_t kReplayMembers = 1 << 16;
+
+// The group's members, in series order, and its count of greater items.
+struct ReplayGroupShape {
+  std::vector<quirkrank::detail::GroupMember> members;
+  std::uint32_t greaterCount = 0;
+};
+
+ReplayGroupShape ReplayGroupOf(bool longRotations) {
+  ReplayGroupShape group;
+  std::uint32_t greaterBefore = 0;
+  for (std::uint32_t k = 0; k < kReplayMembers; ++k) {
+    if (longRotations && k % (kReplayMembers / 16) == 0 && k > 0) greaterBefore += k - 1;
+    if (!longRotations && k > 0) ++greaterBefore;
+    group.members.push_back({k, greaterBefore});
+  }
+  // The last batch turns by all greater items left: one, or nearly a whole turn.
+  group.greaterCount = greaterBefore + (longRotations ? kReplayMembers - 1 : 1);
+  return group;
+}
+
+double MembersMoved() {
+  // Batch j (from 1) joins with 4096 j members queued and turns by 4096 j - 1.
+  double moved = 0;
+  for (std::uint32_t j = 1; j < 16; ++j) moved += 4096.0 * j - 1;
+  return moved + kReplayMembers - 1;
+}
+
+void ReplayOf(benchmark::State& state, quirkrank::detail::ReplayStrategy strategy,
+              bool longRotations) {
+  const ReplayGroupShape group = ReplayGroupOf(longRotations);
+  std::vector<quirkrank::detail::GroupMember> members;
+  for (auto _ : state) {
+    state.PauseTiming();
+    members = group.members;
+    state.ResumeTiming();
+    quirkrank::detail::ReplayGroup(members, group.greaterCount, strategy);
+    benchmark::DoNotOptimize(members.data());
+  }
+}
+
+// The counts of greater keys before each of 2^20 random keys below 16, as the
+// radix sort's counter takes them and as a tree of counts would.
+std::vector<std::uint32_t> SmallKeys() {
+  std::uniform_int_distribution<std::uint32_t> key(0, 15);
+  std::vector<std::uint32_t> keys(1 << 20);
+  for (auto& k : keys) k = key(Random());
+  return keys;
+}
+
+void GreaterCounterOf(benchmark::State& state) {
+  const std::vector<std::uint32_t> keys = SmallKeys();
+  for (auto _ : state) {
+    quirkrank::detail::GreaterCounter counter;
+    std::uint64_t sum = 0;
+    for (const std::uint32_t k : keys) sum += counter.Take(k);
+    benchmark::DoNotOptimize(sum);
+  }
+}
+
+void CountTreeOf(benchmark::State& state) {
+  const std::vector<std::uint32_t> keys = SmallKeys();
+  for (auto _ : state) {
+    quirkrank::detail::CountTree seen;
+    seen.Reset(16, 0);
+    std::uint64_t sum = 0;
+    std::uint32_t taken = 0;
+    for (const std::uint32_t k : keys) {
+      sum += taken++ - seen.Sum(k);
+      seen.Add(k, 1);
+    }
+    benchmark::DoNotOptimize(sum);
+  }
 }
 
 void BubblePassesOf(benchmark::State& state, const std::string& shape) {
@@ -240,11 +340,12 @@ struct Pair {
 
 const std::vector<Pair>& Pairs() {
   static const std::vector<Pair> pairs{
-      {"random_1M", "random_1M/stable_sort", 0.1},
-      {"six_values_1M", "six_values_1M/stable_sort", 0.2},
-      {"far_apart_ties_1M", "far_apart_ties_1M/stable_sort", 0.5},
-      {"distinct_30_digits_100K", "distinct_30_digits_100K/stable_sort", 1.5},
-      {"long_items_101x300K", "long_items_101x300K/SplitSeries", 1.0},
+      {"random_1M", "random_1M/stable_sort", 0.05},
+      {"six_values_1M", "six_values_1M/stable_sort", 0.1},
+      {"far_apart_ties_1M", "far_apart_ties_1M/stable_sort", 0.25},
+      {"distinct_30_digits_100K", "distinct_30_digits_100K/stable_sort", 0.5},
+      {"long_items_101x300K", "long_items_101x300K/concatenation", 1.15},
+      {"distinct_300_digits_33K", "distinct_300_digits_33K/SortSeries_en_US", 3},
       {"random_10K", "random_10K/bubble_passes", 0},
   };
   return pairs;
@@ -259,11 +360,28 @@ void RegisterBenchmarks() {
       benchmark::RegisterBenchmark(pair.baseline.c_str(), StableSortOf, shape)
           ->Unit(benchmark::kMillisecond);
   }
-  benchmark::RegisterBenchmark("long_items_101x300K/SplitSeries", SplitSeriesOfLongItems)
+  benchmark::RegisterBenchmark("long_items_101x300K/concatenation", ConcatenationOf,
+                               std::string("long_items_101x300K"))
       ->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("long_items_101x300K/SortSeries_memory", SortSeriesMemory)
-      ->Unit(benchmark::kMillisecond)
-      ->Iterations(1);
+  benchmark::RegisterBenchmark("distinct_300_digits_33K/SortSeries_en_US", EnglishSortSeriesOf,
+                               std::string("distinct_300_digits_33K"))
+      ->Unit(benchmark::kMillisecond);
+  for (const char* shape : {"long_items_101x300K", "distinct_300_digits_33K"}) {
+    benchmark::RegisterBenchmark((std::string(shape) + "/SortSeries_memory").c_str(),
+                                 SortSeriesMemory, std::string(shape))
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
+  }
+  using quirkrank::detail::ReplayStrategy;
+  benchmark::RegisterBenchmark("replay/queue_batches", ReplayOf, ReplayStrategy::kQueue, false)
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("replay/queue_moves", ReplayOf, ReplayStrategy::kQueue, true)
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("replay/backwards", ReplayOf, ReplayStrategy::kBackwards, false)
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("count/GreaterCounter", GreaterCounterOf)
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("count/CountTree", CountTreeOf)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("random_10K/bubble_passes", BubblePassesOf,
                                std::string("random_10K"))
       ->Unit(benchmark::kMillisecond)
@@ -297,9 +415,33 @@ class RatioReporter : public benchmark::ConsoleReporter {
       else
         std::printf("%8s\n", "-");
     }
+    PrintReplayCosts();
   }
 
  private:
+  // The tie replay's cost model, in units of one member moved by the queue.
+  void PrintReplayCosts() const {
+    const auto time = [&](const char* name) {
+      const auto found = times_.find(name);
+      return found == times_.end() ? 0.0 : found->second;
+    };
+    const double moves = time("replay/queue_moves");
+    const double batches = time("replay/queue_batches");
+    const double backwards = time("replay/backwards");
+    if (moves > 0 && batches > 0 && backwards > 0) {
+      const double move = moves / MembersMoved();
+      const double batch = batches / kReplayMembers - move;
+      const double treeStep = backwards / (2.0 * kReplayMembers * 17);
+      std::printf(
+          "\nTie replay, in members moved: a batch %.3g (the model takes 64), "
+          "a tree step %.3g (the model takes 32)\n",
+          batch / move, treeStep / move);
+    }
+    if (const double tree = time("count/CountTree"); tree > 0 && time("count/GreaterCounter") > 0)
+      std::printf("GreaterCounter against CountTree on 16 keys: %.3g\n",
+                  time("count/GreaterCounter") / tree);
+  }
+
   std::map<std::string, double> times_;
 };
 

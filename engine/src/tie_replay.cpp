@@ -221,4 +221,9 @@ void ReplayTies(PrefixGroups& groups, ReplayStrategy strategy) {
   }
 }
 
+void ReplayGroup(std::span<GroupMember> members, std::uint32_t greaterCount,
+                 ReplayStrategy strategy) {
+  if (members.size() > 1) GroupReplay().Run(members, greaterCount, strategy);
+}
+
 }  // namespace quirkrank::detail

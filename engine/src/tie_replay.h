@@ -3,6 +3,9 @@
 #ifndef QUIRKRANK_SRC_TIE_REPLAY_H_
 #define QUIRKRANK_SRC_TIE_REPLAY_H_
 
+#include <cstdint>
+#include <span>
+
 #include "prefix_groups.h"
 
 namespace quirkrank::detail {
@@ -16,6 +19,12 @@ enum class ReplayStrategy { kCheapest, kQueue, kBackwards };
 /// the full bubble passes leave them, so that the members become the sorted
 /// order. Takes O(n log n) time with the cheapest strategy.
 void ReplayTies(PrefixGroups& groups, ReplayStrategy strategy = ReplayStrategy::kCheapest);
+
+/// Reorders one group's `members`, given in series order with their counts
+/// of greater items before them, into the order the passes leave them in;
+/// `greaterCount` is the number of items greater than the group's.
+void ReplayGroup(std::span<GroupMember> members, std::uint32_t greaterCount,
+                 ReplayStrategy strategy);
 
 }  // namespace quirkrank::detail
 
