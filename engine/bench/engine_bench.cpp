@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -246,12 +247,12 @@ void ConcatenationOf(benchmark::State& state, const std::string& shape) {
 }
 
 // The costs that the tie replay weighs its two ways by, measured on one
-// group of 2^16 members among as many greater items: each member a batch of
-// its own, which costs the queue a batch and one member moved per member;
-// 16 batches whose rotations move about 540,000 members in all; and the
-// backward replay, whose cost is two tree walks per member whatever the
-// rotations are.
-constexpr std::uint32_t kReplayMembers = 1 << 16;
+// group of 2048 members, about the size of the far-apart shape's groups,
+// whose work stays in the first caches: each member a batch of its own,
+// which costs the queue a batch and one member moved per member; 16 batches
+// whose rotations move some 17,000 members in all; and the backward replay,
+// whose cost is two tree walks per member whatever the rotations are.
+constexpr std::uint32_t kReplayMembers = 1 << 11;
 
 // The group's members, in series order, and its count of greater items.
 struct ReplayGroupShape {
@@ -273,22 +274,21 @@ ReplayGroupShape ReplayGroupOf(bool longRotations) {
 }
 
 double MembersMoved() {
-  // Batch j (from 1) joins with 4096 j members queued and turns by 4096 j - 1.
+  // Batch j (from 1) joins with j / 16 of the members queued and turns by
+  // one less than that.
   double moved = 0;
-  for (std::uint32_t j = 1; j < 16; ++j) moved += 4096.0 * j - 1;
+  for (std::uint32_t j = 1; j < 16; ++j) moved += kReplayMembers / 16.0 * j - 1;
   return moved + kReplayMembers - 1;
 }
 
 void ReplayOf(benchmark::State& state, quirkrank::detail::ReplayStrategy strategy,
               bool longRotations) {
-  const ReplayGroupShape group = ReplayGroupOf(longRotations);
-  std::vector<quirkrank::detail::GroupMember> members;
+  // A replay permutes the members' items and leaves their counts, so the
+  // same members serve every run alike.
+  ReplayGroupShape group = ReplayGroupOf(longRotations);
   for (auto _ : state) {
-    state.PauseTiming();
-    members = group.members;
-    state.ResumeTiming();
-    quirkrank::detail::ReplayGroup(members, group.greaterCount, strategy);
-    benchmark::DoNotOptimize(members.data());
+    quirkrank::detail::ReplayGroup(group.members, group.greaterCount, strategy);
+    benchmark::DoNotOptimize(group.members.data());
   }
 }
 
@@ -431,7 +431,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
     if (moves > 0 && batches > 0 && backwards > 0) {
       const double move = moves / MembersMoved();
       const double batch = batches / kReplayMembers - move;
-      const double treeStep = backwards / (2.0 * kReplayMembers * 17);
+      const double treeStep = backwards / (2.0 * kReplayMembers * std::bit_width(kReplayMembers));
       std::printf(
           "\nTie replay, in members moved: a batch %.3g (the model takes 64), "
           "a tree step %.3g (the model takes 32)\n",
