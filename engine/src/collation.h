@@ -7,8 +7,9 @@
 
 namespace quirkrank::detail {
 
-/// Returns whether `collation` compares texts byte by byte (the "C" and
-/// "POSIX" collations), which lets the sort skip asking it.
+/// Returns whether `collation` compares texts byte by byte, which lets the
+/// sort skip asking it: the "C" and "POSIX" collations, and glibc's C.UTF-8,
+/// which orders code points.
 [[nodiscard]] bool CollatesByBytes(const std::locale& collation);
 
 }  // namespace quirkrank::detail

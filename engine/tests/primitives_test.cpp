@@ -10,11 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "collation.h"
 #include "count_tree.h"
 #include "greater_counter.h"
 #include "quirkrank/engine.h"
 #include "spelling.h"
 #include "test_cases.h"
+#include "test_collations.h"
 
 namespace {
 
@@ -148,6 +150,28 @@ TEST(CountTreeTest, SumsAndFindsAsAPlainArray) {
       }
     }
   }
+}
+
+// Only collations that provably compare bytes as bytes let the sort skip them.
+TEST(CollatesByBytesTest, KnowsTheByteOrderCollations) {
+  using quirkrank::detail::CollatesByBytes;
+  EXPECT_TRUE(CollatesByBytes(std::locale::classic()));
+  EXPECT_TRUE(CollatesByBytes(std::locale("POSIX")));
+  EXPECT_FALSE(CollatesByBytes(
+      std::locale(std::locale::classic(), new quirkrank::testing::ReversedCollate)));
+#if defined(__GLIBC__)
+  for (const char* name : {quirkrank::testing::kEnglish, quirkrank::testing::kAlbanian}) {
+    const auto collation = quirkrank::testing::InstalledCollation(name);
+    ASSERT_TRUE(collation) << name << " is not installed; run scripts/install-deps.sh";
+    EXPECT_FALSE(CollatesByBytes(*collation)) << name;
+    // Only the collation counts, whatever the other categories are.
+    EXPECT_FALSE(
+        CollatesByBytes(std::locale(std::locale::classic(), *collation, std::locale::collate)));
+  }
+  const auto cUtf8 = quirkrank::testing::InstalledCollation("C.UTF-8");
+  ASSERT_TRUE(cUtf8);
+  EXPECT_EQ(CollatesByBytes(*cUtf8), __GLIBC__ > 2 || __GLIBC_MINOR__ >= 35);
+#endif
 }
 
 }  // namespace
