@@ -10,6 +10,7 @@
 #include "collation.h"
 #include "count_tree.h"
 #include "greater_counter.h"
+#include "parallel.h"
 #include "spelling.h"
 
 namespace quirkrank::detail {
@@ -269,13 +270,6 @@ void Prefetch(const void* address) noexcept {
 #endif
 }
 
-std::string KeyPrefix(std::string_view item, std::size_t compareLength) {
-  std::string prefix;
-  prefix.reserve(compareLength);
-  AppendKeyPrefix(item, compareLength, prefix);
-  return prefix;
-}
-
 // Counts the greater items before every member anew, for groups that the
 // collation merged or reordered after the radix sort had counted them.
 void CountGreaterBefore(PrefixGroups& groups) {
@@ -329,56 +323,184 @@ PrefixGroups Regroup(const PrefixGroups& groups, const std::vector<std::uint32_t
   return merged;
 }
 
+// Asks the collation about the groups' cut keys, spelled on demand, two at
+// a time, so that no more than two keys are ever kept.
+template <typename Item>
+class GroupCollation {
+ public:
+  GroupCollation(const PrefixGroups& groups, std::span<const Item> items, std::size_t compareLength,
+                 const std::collate<char>& collate)
+      : groups_(groups), items_(items), compareLength_(compareLength), collate_(collate) {}
+
+  // The sign of the collation's order of groups a and b; `keyA` and `keyB`
+  // hold their keys when `a` and `b` are what they were spelled for last.
+  int Compare(std::uint32_t a, std::uint32_t b, std::string& keyA, std::string& keyB) const {
+    Spell(a, keyA);
+    Spell(b, keyB);
+    return collate_.compare(keyA.data() + 4, keyA.data() + keyA.size(), keyB.data() + 4,
+                            keyB.data() + keyB.size());
+  }
+
+  // Whether the collation's facet may be asked from several threads at once:
+  // the standard one, of a locale known by its name.
+  [[nodiscard]] static bool AsksInParallel(const std::locale& collation) {
+    return collation.name() != "*";
+  }
+
+  // The order of every group g from `first` on with the one before it in
+  // `sequence` (-1, 0 or 1) into order[g], on several threads for many
+  // groups. Keys up to the compared length cost a call each of about a
+  // microsecond, so a thread pays for itself from a few thousand on.
+  void CompareNeighbours(const std::vector<std::uint32_t>& sequence, bool inParallel,
+                         std::vector<std::int8_t>& order) const {
+    order.assign(sequence.size(), 0);
+    constexpr std::size_t kPiece = 4096;
+    ForEachPiece(sequence.size(), inParallel ? kPiece : sequence.size() + 1,
+                 [&](std::size_t begin, std::size_t end) {
+                   std::string previous;
+                   std::string current;
+                   for (std::size_t k = std::max<std::size_t>(begin, 1); k < end; ++k) {
+                     // The representatives lie all over memory, and so do the digits of
+                     // long ones; asking for them a few groups ahead hides most of the wait.
+                     constexpr std::size_t kAhead = 8;
+                     if (k + kAhead < end) Prefetch(Representative(sequence[k + kAhead]).data());
+                     const int sign = Compare(sequence[k - 1], sequence[k], previous, current);
+                     order[k] = static_cast<std::int8_t>((sign > 0) - (sign < 0));
+                     previous.swap(current);
+                   }
+                 });
+  }
+
+ private:
+  [[nodiscard]] std::string_view Representative(std::uint32_t g) const {
+    return items_[groups_.members[groups_.starts[g]].item];
+  }
+
+  // The key is kept behind the group's number, written into its first bytes.
+  void Spell(std::uint32_t g, std::string& key) const {
+    std::uint32_t spelled = 0;
+    if (key.size() >= 4) std::memcpy(&spelled, key.data(), 4);
+    if (key.size() >= 4 && spelled == g + 1) return;
+    key.assign(4, '\0');
+    const std::uint32_t tag = g + 1;
+    std::memcpy(key.data(), &tag, 4);
+    AppendKeyPrefix(Representative(g), compareLength_, key);
+  }
+
+  const PrefixGroups& groups_;
+  std::span<const Item> items_;
+  std::size_t compareLength_;
+  const std::collate<char>& collate_;
+};
+
+// The first place in [begin, end) whose group `before(group)` is true of, when
+// it is false up to some place and true from there on: a gallop of doubling
+// steps from `begin`, then a binary search, so that a place d steps in costs
+// about 2 log2(d) questions rather than d.
+template <typename Before>
+const std::uint32_t* Gallop(const std::uint32_t* begin, const std::uint32_t* end, Before before) {
+  std::size_t low = 0;
+  std::size_t high = 1;
+  const auto size = static_cast<std::size_t>(end - begin);
+  while (high <= size && !before(begin[high - 1])) {
+    low = high;
+    high *= 2;
+  }
+  high = std::min(high, size + 1);
+  // before() is false at low - 1 (or low is 0) and true at high - 1 (or high - 1 is size).
+  while (high - low > 1) {
+    const std::size_t middle = low + (high - low) / 2;
+    if (before(begin[middle - 1]))
+      high = middle;
+    else
+      low = middle;
+  }
+  return begin + low;
+}
+
+// Sorts `sequence`, whose neighbours' orders `order` holds, by the
+// collation: a merge sort of the runs that the byte order already has in
+// the collation's order, whose merges gallop, so that a collation which
+// moves whole blocks of neighbouring groups (as where a letter of two, such
+// as Albanian's "th", ranks elsewhere than its first letter) costs a few
+// questions per block rather than per group. The merges of one round are
+// independent of each other, so many of them share the processors.
+template <typename Item>
+void SortByCollation(const GroupCollation<Item>& collation, const std::vector<std::int8_t>& order,
+                     bool inParallel, std::vector<std::uint32_t>& sequence) {
+  std::vector<std::uint32_t> runEnds;
+  for (std::size_t k = 1; k < sequence.size(); ++k)
+    if (order[k] > 0) runEnds.push_back(static_cast<std::uint32_t>(k));
+  runEnds.push_back(static_cast<std::uint32_t>(sequence.size()));
+  std::vector<std::uint32_t> merged(sequence.size());
+  while (runEnds.size() > 1) {
+    const std::size_t pairs = (runEnds.size() + 1) / 2;
+    constexpr std::size_t kPairsPerPiece = 64;
+    ForEachPiece(pairs, inParallel ? kPairsPerPiece : pairs + 1,
+                 [&](std::size_t firstPair, std::size_t endPair) {
+                   std::string keyA;
+                   std::string keyB;
+                   for (std::size_t pair = firstPair; pair < endPair; ++pair) {
+                     const std::size_t r = 2 * pair;
+                     const std::uint32_t begin = r == 0 ? 0 : runEnds[r - 1];
+                     const std::uint32_t middle = runEnds[r];
+                     const std::uint32_t end = r + 1 < runEnds.size() ? runEnds[r + 1] : middle;
+                     const std::uint32_t* a = sequence.data() + begin;
+                     const std::uint32_t* m = sequence.data() + middle;
+                     const std::uint32_t* b = m;
+                     const std::uint32_t* e = sequence.data() + end;
+                     std::uint32_t* out = merged.data() + begin;
+                     // Groups that the collation makes equal may come out in
+                     // either order: they become one group whatever their order.
+                     while (a < m && b < e) {
+                       const std::uint32_t* next = Gallop(a, m, [&](std::uint32_t x) {
+                         return collation.Compare(*b, x, keyB, keyA) < 0;
+                       });
+                       out = std::copy(a, next, out);
+                       a = next;
+                       if (a == m) break;
+                       next = Gallop(b, e, [&](std::uint32_t y) {
+                         return collation.Compare(y, *a, keyB, keyA) >= 0;
+                       });
+                       out = std::copy(b, next, out);
+                       b = next;
+                     }
+                     std::copy(b, e, std::copy(a, m, out));
+                   }
+                 });
+    std::vector<std::uint32_t> nextEnds;
+    for (std::size_t r = 1; r < runEnds.size(); r += 2) nextEnds.push_back(runEnds[r]);
+    if (runEnds.size() % 2 == 1) nextEnds.push_back(runEnds.back());
+    sequence.swap(merged);
+    runEnds.swap(nextEnds);
+  }
+}
+
 // The collation is asked about neighbouring groups of the byte order first:
 // every locale that spells these letters in alphabetical order agrees with it,
-// and that takes one comparison per group. Only a collation that disagrees
-// costs a transform of every group's prefix and a sort of those.
+// and that takes one comparison per group. A collation that disagrees costs
+// a merge of the runs where it agrees, and one more comparison per group to
+// find the groups it makes equal.
 template <typename Item>
 PrefixGroups ApplyCollation(PrefixGroups groups, std::span<const Item> items,
                             std::size_t compareLength, const std::locale& collation) {
-  const auto& collate = std::use_facet<std::collate<char>>(collation);
+  const GroupCollation<Item> asked(groups, items, compareLength,
+                                   std::use_facet<std::collate<char>>(collation));
+  const bool inParallel = GroupCollation<Item>::AsksInParallel(collation);
   const std::size_t groupCount = groups.GroupCount();
-  const auto& representative = [&](std::size_t g) -> const Item& {
-    return items[groups.members[groups.starts[g]].item];
-  };
-  const auto compare = [&](const std::string& a, const std::string& b) {
-    return collate.compare(a.data(), a.data() + a.size(), b.data(), b.data() + b.size());
-  };
-
   std::vector<std::uint32_t> sequence(groupCount);
   std::iota(sequence.begin(), sequence.end(), 0U);
+  std::vector<std::int8_t> order;
+  asked.CompareNeighbours(sequence, inParallel, order);
+  if (std::any_of(order.begin(), order.end(), [](std::int8_t sign) { return sign > 0; })) {
+    SortByCollation(asked, order, inParallel, sequence);
+    asked.CompareNeighbours(sequence, inParallel, order);
+  }
   std::vector<std::uint32_t> runStarts{0};
-  bool agrees = true;
-  std::string previous = KeyPrefix(representative(0), compareLength);
-  std::string current;
-  for (std::size_t g = 1; g < groupCount && agrees; ++g) {
-    // The representatives lie all over memory, and so do the digits of long
-    // ones; asking for them a few groups ahead hides most of the wait.
-    constexpr std::size_t kAhead = 8;
-    if (g + 2 * kAhead < groupCount) Prefetch(&representative(g + 2 * kAhead));
-    if (g + kAhead < groupCount) Prefetch(representative(g + kAhead).data());
-    current.clear();
-    AppendKeyPrefix(representative(g), compareLength, current);
-    const int order = compare(previous, current);
-    agrees = order <= 0;
-    if (order < 0) runStarts.push_back(static_cast<std::uint32_t>(g));
-    previous.swap(current);
-  }
-  if (agrees) {
-    if (runStarts.size() == groupCount) return groups;
-  } else {
-    std::vector<std::string> sortKeys(groupCount);
-    for (std::size_t g = 0; g < groupCount; ++g) {
-      const std::string prefix = KeyPrefix(representative(g), compareLength);
-      sortKeys[g] = collate.transform(prefix.data(), prefix.data() + prefix.size());
-    }
-    std::sort(sequence.begin(), sequence.end(),
-              [&](std::uint32_t a, std::uint32_t b) { return sortKeys[a] < sortKeys[b]; });
-    runStarts.assign(1, 0);
-    for (std::size_t k = 1; k < groupCount; ++k)
-      if (sortKeys[sequence[k - 1]] != sortKeys[sequence[k]])
-        runStarts.push_back(static_cast<std::uint32_t>(k));
-  }
+  for (std::size_t k = 1; k < groupCount; ++k)
+    if (order[k] != 0) runStarts.push_back(static_cast<std::uint32_t>(k));
+  if (runStarts.size() == groupCount && std::is_sorted(sequence.begin(), sequence.end()))
+    return groups;
   runStarts.push_back(static_cast<std::uint32_t>(groupCount));
   return Regroup(groups, sequence, runStarts);
 }

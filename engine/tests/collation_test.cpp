@@ -121,6 +121,41 @@ TEST(InstalledCollationTest, AlbanianPutsThAfterEveryOtherT) {
   EXPECT_EQ(SortSeries(Items{"3", "2"}, std::locale::classic()), "3 2 ");
 }
 
+// The standard facet of `locale`, behind a facet of its own, which the sort
+// asks from one thread only.
+class ForwardingCollate : public std::collate<char> {
+ public:
+  explicit ForwardingCollate(std::locale locale) : locale_(std::move(locale)) {}
+
+ protected:
+  int do_compare(const char* lo1, const char* hi1, const char* lo2,
+                 const char* hi2) const override {
+    return std::use_facet<std::collate<char>>(locale_).compare(lo1, hi1, lo2, hi2);
+  }
+  std::string do_transform(const char* lo, const char* hi) const override {
+    return std::use_facet<std::collate<char>>(locale_).transform(lo, hi);
+  }
+
+ private:
+  std::locale locale_;
+};
+
+TEST(InstalledCollationTest, LongSeriesOrderAsOnOneThread) {
+  // Long enough that the sort asks an installed locale's collation from
+  // several threads, with repeated items among them.
+  std::mt19937 random(29);
+  Items items;
+  for (std::size_t i = 0; i < 40000; ++i)
+    items.push_back(i % 7 == 6 ? items[i / 2] : quirkrank::testing::RandomDigits(random, 12));
+  for (const char* name : {kEnglish, kAlbanian}) {
+    const std::locale collation = Installed(name);
+    const std::locale oneThread(std::locale::classic(), new ForwardingCollate(collation));
+    EXPECT_EQ(SortSeries(items, collation), SortSeries(items, oneThread)) << name;
+  }
+  // English agrees with byte order on the keys.
+  EXPECT_EQ(SortSeries(items, Installed(kEnglish)), SortSeries(items, std::locale::classic()));
+}
+
 #endif  // !defined(_WIN32)
 
 TEST(CustomCollationTest, ReversedAlphabetReversesTheWords) {
