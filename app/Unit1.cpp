@@ -3,9 +3,11 @@
 #include <QAccessible>
 #include <QAccessibleInterface>
 #include <QAccessibleWidget>
+#include <QEvent>
 #include <QFont>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QMetaObject>
 #include <QObject>
 #include <QPoint>
 #include <QPushButton>
@@ -73,6 +75,40 @@ QPoint PlaceOnItsScreen(const QRect& designed) {
   return {place.x, place.y};
 }
 
+// The frame that the window manager puts around the window, its title bar and
+// borders, is known only once the window is on the screen. At the window's
+// first paint, then, the frame is placed by the same rule, and the window
+// moves once more where the frame reaches past the screen's area; it never
+// moves again, wherever the user takes it.
+class FramePlacement final : public QObject {
+ public:
+  explicit FramePlacement(QWidget& window) : QObject(&window), window_(window) {
+    window_.installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == &window_ && event->type() == QEvent::Paint) {
+      window_.removeEventFilter(this);
+      // After the paint, which a move must not interrupt.
+      QMetaObject::invokeMethod(
+          this,
+          [this] {
+            const QRect frame = window_.frameGeometry();
+            if (const QPoint place = PlaceOnItsScreen(frame); place != frame.topLeft()) {
+              window_.move(place);
+            }
+            deleteLater();
+          },
+          Qt::QueuedConnection);
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  QWidget& window_;
+};
+
 }  // namespace
 
 TForm1::TForm1(QWidget* parent) : QWidget(parent) {
@@ -95,7 +131,10 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   designed.setStyleStrategy(QFont::PreferNoShaping);
   ui.Edit1->setFont(designed);
   ui.edit2->setFont(designed);
-  if (isWindow()) move(PlaceOnItsScreen(geometry()));
+  if (isWindow()) {
+    move(PlaceOnItsScreen(geometry()));
+    new FramePlacement(*this);
+  }
 
   quirkrank::BindEvent(ui.Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
 }

@@ -371,7 +371,9 @@ void Unit1Test::closingEndsProgram() {
 
 // Run on offscreen screens of several sizes and scales; each run finds its
 // own screen's row. The designed place is 466, 461 and the size 466x157, in
-// pixels that Qt's scaling turns into device pixels.
+// pixels that Qt's scaling turns into device pixels. The offscreen platform
+// draws a frame of 2 device pixels around the window, as a window manager
+// would, and the window's position is its frame's.
 void Unit1Test::placement() {
   struct Row {
     const char* screen;
@@ -380,10 +382,10 @@ void Unit1Test::placement() {
   };
   static const Row rows[] = {
       {"1280x1024 at scale 1: the designed place", {0, 0, 1280, 1024}, {466, 461}},
-      {"1280x1024 at scale 2: moved left and up", {0, 0, 640, 512}, {174, 355}},
-      {"800x600 at scale 1: moved left and up", {0, 0, 800, 600}, {334, 443}},
+      {"1280x1024 at scale 2: moved left and up, frame included", {0, 0, 640, 512}, {172, 353}},
+      {"800x600 at scale 1: moved left and up, frame included", {0, 0, 800, 600}, {330, 439}},
       {"1920x1080 at scale 1.5: the designed place", {0, 0, 1280, 720}, {466, 461}},
-      {"1024x768 at scale 3: wider than the screen", {0, 0, 341, 256}, {0, 99}},
+      {"1024x768 at scale 3: wider than the screen", {0, 0, 341, 256}, {0, 97}},
   };
   const QRect area = form_->screen()->availableGeometry();
   const Row* row = nullptr;
@@ -393,13 +395,13 @@ void Unit1Test::placement() {
   QVERIFY2(row != nullptr,
            qPrintable(u"no row for a screen of %1x%2"_s.arg(area.width()).arg(area.height())));
   qInfo("%s", row->screen);
-  QCOMPARE(form_->pos(), row->place);
+  // The frame is placed once the window has been drawn.
+  QTRY_COMPARE_WITH_TIMEOUT(form_->pos(), row->place, 10'000);
   QCOMPARE(form_->size(), QSize(466, 157));
-  // The designed size was the whole window's, frame included.
-  const QRect window(form_->pos(), form_->size());
-  QVERIFY(window.left() >= area.left() && window.top() >= area.top());
-  if (window.width() <= area.width()) QVERIFY(window.right() <= area.right());
-  if (window.height() <= area.height()) QVERIFY(window.bottom() <= area.bottom());
+  const QRect frame = form_->frameGeometry();
+  QVERIFY(frame.left() >= area.left() && frame.top() >= area.top());
+  if (frame.width() <= area.width()) QVERIFY(frame.right() <= area.right());
+  if (frame.height() <= area.height()) QVERIFY(frame.bottom() <= area.bottom());
 }
 
 // The caret stops blinking while the focused box holds more than
