@@ -1,0 +1,125 @@
+// The window as built from its description, hidden, in the test's own
+// process: what the system sees of it, and a click sent to its button. It
+// needs a display: under Wine, an X server.
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <memory>
+#include <string>
+
+#include "Dpi.h"
+#include "Unit1.h"
+#include "Unit1Description.h"
+
+namespace {
+
+using namespace quirkrank::windows;
+
+std::wstring TextOf(HWND window) {
+  std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
+  text.resize(
+      static_cast<std::size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
+  return text;
+}
+
+std::wstring ClassOf(HWND window) {
+  wchar_t name[64] = {};
+  GetClassNameW(window, name, 64);
+  return name;
+}
+
+class FormTest : public testing::Test {
+ protected:
+  void SetUp() override { form_ = std::make_unique<TForm1>(GetModuleHandleW(nullptr)); }
+
+  // Sizes as the description gives them at the window's density.
+  [[nodiscard]] int Scaled(int pixels) const { return ScaleToDpi(pixels, WindowDpi(Form())); }
+  [[nodiscard]] HWND Form() const { return form_->Handle(); }
+
+  std::unique_ptr<TForm1> form_;
+};
+
+TEST_F(FormTest, IsTheDescribedWindow) {
+  EXPECT_EQ(ClassOf(Form()), L"TForm1");
+  EXPECT_EQ(TextOf(Form()), L"quirkRank");
+  RECT outer{};
+  GetWindowRect(Form(), &outer);
+  EXPECT_EQ(outer.right - outer.left, Scaled(466));
+  EXPECT_EQ(outer.bottom - outer.top, Scaled(157));
+}
+
+TEST_F(FormTest, ControlsHaveTheirClassesIdsTextsAndPlaces) {
+  for (const ControlDescription& control : kForm1Controls) {
+    SCOPED_TRACE(testing::Message() << static_cast<const void*>(control.Name));
+    const HWND window = GetDlgItem(Form(), control.Id);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(lstrcmpiW(ClassOf(window).c_str(), control.ClassName), 0) << ClassOf(window);
+    EXPECT_EQ(TextOf(window), control.Text);
+    RECT bounds{};
+    GetWindowRect(window, &bounds);
+    MapWindowPoints(HWND_DESKTOP, Form(), reinterpret_cast<POINT*>(&bounds), 2);
+    EXPECT_EQ(bounds.left, Scaled(control.Left));
+    EXPECT_EQ(bounds.top, Scaled(control.Top));
+    EXPECT_EQ(bounds.bottom - bounds.top, Scaled(control.Height));
+    if (lstrcmpiW(control.ClassName, L"STATIC") != 0) {
+      EXPECT_EQ(bounds.right - bounds.left, Scaled(control.Width));
+    }
+  }
+  EXPECT_EQ(form_->Edit1, GetDlgItem(Form(), kEdit1Id));
+  EXPECT_EQ(form_->edit2, GetDlgItem(Form(), kEdit2Id));
+  EXPECT_EQ(form_->Button1, GetDlgItem(Form(), kButton1Id));
+}
+
+TEST_F(FormTest, FontIsAskedForByName) {
+  for (const ControlDescription& control : kForm1Controls) {
+    const auto font =
+        reinterpret_cast<HFONT>(SendMessageW(GetDlgItem(Form(), control.Id), WM_GETFONT, 0, 0));
+    ASSERT_NE(font, nullptr);
+    LOGFONTW face{};
+    ASSERT_NE(GetObjectW(font, sizeof face, &face), 0);
+    EXPECT_STREQ(face.lfFaceName, L"MS Sans Serif");
+    EXPECT_EQ(face.lfHeight, Scaled(-11));
+  }
+}
+
+TEST_F(FormTest, TabGoesThroughEdit1Button1Edit2) {
+  EXPECT_EQ(GetNextDlgTabItem(Form(), form_->Edit1, FALSE), form_->Button1);
+  EXPECT_EQ(GetNextDlgTabItem(Form(), form_->Button1, FALSE), form_->edit2);
+  EXPECT_EQ(GetNextDlgTabItem(Form(), form_->edit2, FALSE), form_->Edit1);
+  EXPECT_EQ(GetNextDlgTabItem(Form(), form_->Edit1, TRUE), form_->edit2);
+}
+
+TEST_F(FormTest, EachBoxFollowsItsLabel) {
+  EXPECT_EQ(GetWindow(form_->Edit1, GW_HWNDPREV), form_->Label1);
+  EXPECT_EQ(GetWindow(form_->edit2, GW_HWNDPREV), form_->Label2);
+}
+
+TEST_F(FormTest, ButtonIsNoDefaultButtonAndBoxesTakeLongTexts) {
+  const auto style = static_cast<DWORD>(GetWindowLongPtrW(form_->Button1, GWL_STYLE));
+  EXPECT_EQ(style & BS_TYPEMASK, static_cast<DWORD>(BS_PUSHBUTTON));
+  for (HWND box : {form_->Edit1, form_->edit2}) {
+    EXPECT_GT(SendMessageW(box, EM_GETLIMITTEXT, 0, 0), 0x7FFF'FFF0);
+  }
+}
+
+TEST_F(FormTest, ClickOrdersTheSeries) {
+  SetWindowTextW(form_->Edit1, L"1 2 3");
+  SendMessageW(form_->Button1, BM_CLICK, 0, 0);
+  EXPECT_EQ(TextOf(form_->Edit1), L"1,2,3");
+  EXPECT_EQ(TextOf(form_->edit2), L"1 3 2 ");
+}
+
+TEST_F(FormTest, ClickTakesTextsBeyondTheSystemsDefaultCap) {
+  std::wstring series;
+  for (int i = 0; i < 20000; ++i) series += L"7 ";
+  SetWindowTextW(form_->Edit1, series.c_str());
+  SendMessageW(form_->Button1, BM_CLICK, 0, 0);
+  std::wstring commas = series;
+  for (wchar_t& c : commas) c = c == L' ' ? L',' : c;
+  EXPECT_EQ(TextOf(form_->Edit1), commas);
+  EXPECT_EQ(TextOf(form_->edit2), series);  // 20,000 sevens tie and come out as typed
+}
+
+}  // namespace
