@@ -84,6 +84,29 @@ TEST_F(FormTest, FontIsAskedForByName) {
   }
 }
 
+TEST_F(FormTest, MovingToADenserScreenScalesTheLayoutAndTheFont) {
+  // What the system sends when the window moves to a screen of 192 dpi: the
+  // new density and the rectangle it suggests.
+  RECT suggested{100, 50, 100 + 932, 50 + 314};
+  SendMessageW(Form(), WM_DPICHANGED, MAKEWPARAM(192, 192), reinterpret_cast<LPARAM>(&suggested));
+  RECT outer{};
+  GetWindowRect(Form(), &outer);
+  EXPECT_EQ(outer.left, 100);
+  EXPECT_EQ(outer.right - outer.left, 932);
+  EXPECT_EQ(outer.bottom - outer.top, 314);
+  RECT edit1{};
+  GetWindowRect(form_->Edit1, &edit1);
+  MapWindowPoints(HWND_DESKTOP, Form(), reinterpret_cast<POINT*>(&edit1), 2);
+  EXPECT_EQ(edit1.left, 192);
+  EXPECT_EQ(edit1.top, 32);
+  EXPECT_EQ(edit1.right - edit1.left, 690);
+  EXPECT_EQ(edit1.bottom - edit1.top, 42);
+  const auto font = reinterpret_cast<HFONT>(SendMessageW(form_->Edit1, WM_GETFONT, 0, 0));
+  LOGFONTW face{};
+  ASSERT_NE(GetObjectW(font, sizeof face, &face), 0);
+  EXPECT_EQ(face.lfHeight, -22);
+}
+
 TEST_F(FormTest, TabGoesThroughEdit1Button1Edit2) {
   EXPECT_EQ(GetNextDlgTabItem(Form(), form_->Edit1, FALSE), form_->Button1);
   EXPECT_EQ(GetNextDlgTabItem(Form(), form_->Button1, FALSE), form_->edit2);
