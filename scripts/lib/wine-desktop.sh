@@ -1,0 +1,53 @@
+# Shell functions for running Windows programs under Wine on a private virtual
+# X server with a window manager, as the real-window tests, screenshots and
+# benchmarks of the Windows window do. Source scripts/lib/xvfb.sh first; this
+# file runs nothing by itself.
+#
+#   wine_desktop_start WINE_RUN PREFIX
+#                         starts Xvfb and openbox, and makes sure the Wine
+#                         prefix PREFIX exists (WINE_RUN is
+#                         scripts/lib/wine-run.sh, which makes it once)
+#   wine_desktop_run PROGRAM [ARGUMENT...]
+#                         runs a Windows program there, in the foreground
+#   wine_desktop_stop     ends every Wine process of the prefix, the window
+#                         manager and the X server
+#
+# The prefix must be one that nothing else uses while the desktop runs: its
+# Wine server, and the clipboard and desktop processes Wine starts with it,
+# belong to this X server.
+
+wine_desktop_start() {
+  wine_desktop_runner="$1"
+  WINEPREFIX="$2"
+  export WINEPREFIX
+  export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  xvfb_start
+  # Without a window manager no Wine window ever gets the keyboard.
+  openbox --sm-disable >/dev/null 2>&1 &
+  wine_desktop_openbox=$!
+  wine_desktop_tries=0
+  until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
+    wine_desktop_tries=$((wine_desktop_tries + 1))
+    if ! kill -0 "$wine_desktop_openbox" 2>/dev/null || [ "$wine_desktop_tries" -gt 600 ]; then
+      echo "openbox did not start" >&2
+      return 1
+    fi
+    sleep 0.1
+  done
+  # The first run makes the prefix; later ones find it made.
+  "$wine_desktop_runner" "$WINEPREFIX" cmd /c exit 0 >/dev/null 2>&1
+}
+
+wine_desktop_run() {
+  "$wine_desktop_runner" "$WINEPREFIX" "$@"
+}
+
+wine_desktop_stop() {
+  if [ -n "${WINEPREFIX:-}" ]; then wineserver -k 2>/dev/null || true; fi
+  if [ -n "${wine_desktop_openbox:-}" ]; then
+    kill "$wine_desktop_openbox" 2>/dev/null || true
+    wait "$wine_desktop_openbox" 2>/dev/null || true
+    wine_desktop_openbox=""
+  fi
+  xvfb_stop
+}
