@@ -1,0 +1,40 @@
+#!/bin/sh
+# Measures the Windows window's performance under Wine in Xvfb, for both
+# targets, each figure a ratio of medians taken in one run, so that a shared
+# or slow machine weighs on both sides:
+#   - start-up to the first shown window, quirkRank.exe against a plain Win32
+#     program with the same five controls;
+#   - a click on a long series against what the window's edit controls alone
+#     spend on taking texts of that size, with the time for one box.
+#
+# usage: scripts/bench-windows.sh [START_UP_REPEATS [CLICK_REPEATS [CHARACTERS]]]
+#
+# The series has 32,768 characters unless told otherwise, one beyond an edit
+# control's default cap: Wine's edit control takes time that grows with the
+# square of its text's length (a second and a half for 32 KiB, a minute for
+# 256 KiB), so a series of 1 MiB, which takes the system's edit control on
+# Windows well under a second, would take it half an hour under Wine.
+set -eu
+cd "$(dirname "$0")/.."
+
+./scripts/install-deps.sh
+. ./scripts/lib/xvfb.sh
+. ./scripts/lib/wine-desktop.sh
+trap wine_desktop_stop EXIT
+
+for preset in windows-x86 windows-x64; do
+  cmake --preset "$preset"
+  cmake --build --preset "$preset" -j "$(nproc)" \
+    --target quirkRank plain_window startup_bench click_bench
+done
+
+for preset in windows-x86 windows-x64; do
+  build="$PWD/build/$preset/windows"
+  echo "== $preset"
+  # Windows programs see the Unix file system as drive Z:.
+  wine_desktop_start ./scripts/lib/wine-run.sh "$build/bench/wine-prefix"
+  wine_desktop_run "$build/bench/startup_bench.exe" "${1:-31}" \
+    "Z:$build/quirkRank.exe" "Z:$build/bench/plain_window.exe"
+  wine_desktop_run "$build/bench/click_bench.exe" "${2:-7}" "${3:-32768}"
+  wine_desktop_stop
+done
