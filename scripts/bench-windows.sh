@@ -11,9 +11,8 @@
 #
 # The series has 32,768 characters unless told otherwise, one beyond an edit
 # control's default cap: Wine's edit control takes time that grows with the
-# square of its text's length (a second and a half for 32 KiB, a minute for
-# 256 KiB), so a series of 1 MiB, which takes the system's edit control on
-# Windows well under a second, would take it half an hour under Wine.
+# square of its text's length (over a second for 32 KiB, a minute for 256
+# KiB), so that a click on 1 MiB would take it most of an hour.
 set -eu
 cd "$(dirname "$0")/.."
 
