@@ -6,7 +6,8 @@
 #   wine_desktop_start WINE_RUN PREFIX
 #                         starts Xvfb and openbox, and makes sure the Wine
 #                         prefix PREFIX exists (WINE_RUN is
-#                         scripts/lib/wine-run.sh, which makes it once)
+#                         scripts/lib/wine-run.sh, which makes it once) and
+#                         holds MS Sans Serif
 #   wine_desktop_run PROGRAM [ARGUMENT...]
 #                         runs a Windows program there, in the foreground
 #   wine_desktop_stop     ends every Wine process of the prefix, the window
@@ -36,6 +37,12 @@ wine_desktop_start() {
   done
   # The first run makes the prefix; later ones find it made.
   "$wine_desktop_runner" "$WINEPREFIX" cmd /c exit 0 >/dev/null 2>&1
+  # The face the window was designed in: Wine brings MS Sans Serif
+  # (fonts-wine) but looks for it only among the prefix's fonts.
+  if [ -e /usr/share/wine/fonts/sserife.fon ] &&
+    [ ! -e "$WINEPREFIX/drive_c/windows/Fonts/sserife.fon" ]; then
+    cp /usr/share/wine/fonts/sserife.fon "$WINEPREFIX/drive_c/windows/Fonts/"
+  fi
 }
 
 wine_desktop_run() {
