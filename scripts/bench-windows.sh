@@ -11,8 +11,8 @@
 #
 # The series has 32,768 characters unless told otherwise, one beyond an edit
 # control's default cap: Wine's edit control takes time that grows with the
-# square of its text's length (over a second for 32 KiB, a minute for 256
-# KiB), so that a click on 1 MiB would take it most of an hour.
+# square of its text's length (over a second for 32 KiB, four times as long
+# for each doubling), so that at 1 MiB each box would take over 20 minutes.
 set -eu
 cd "$(dirname "$0")/.."
 
