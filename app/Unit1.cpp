@@ -61,9 +61,9 @@ class Boxes final : public quirkrank::frontend::SeriesBoxes {
 // otherwise moved just enough to lie within the screen. Qt's high-DPI scaling
 // scales the designed place along with the window, which on a dense screen
 // can put most of the window past the screen's edge. Compositors that place
-// windows themselves, as Wayland's do, ignore the position anyway. The frame
-// that a window manager draws around the window is not known before it is
-// shown; the designed size, which was the whole window's, stands for it.
+// windows themselves, as Wayland's do, ignore the position anyway. Until the
+// window is shown, the frame that a window manager draws around it is not
+// known, and the designed size, which was the whole window's, stands for it.
 QPoint PlaceOnItsScreen(const QRect& designed) {
   const QScreen* screen = QGuiApplication::screenAt(designed.topLeft());
   if (screen == nullptr) screen = QGuiApplication::primaryScreen();
@@ -79,7 +79,8 @@ QPoint PlaceOnItsScreen(const QRect& designed) {
 // borders, is known only once the window is on the screen. At the window's
 // first paint, then, the frame is placed by the same rule, and the window
 // moves once more where the frame reaches past the screen's area; it never
-// moves again, wherever the user takes it.
+// moves again, wherever the user takes it. The window owns the object, which
+// goes once it has done this.
 class FramePlacement final : public QObject {
  public:
   explicit FramePlacement(QWidget& window) : QObject(&window), window_(window) {
