@@ -6,6 +6,7 @@
 #include <system_error>
 #include <vector>
 
+#include "Form.h"
 #include "Utf16.h"
 
 namespace quirkrank::windows {
@@ -31,13 +32,6 @@ std::string LowerCaseBySystem(std::string_view text) {
   std::wstring wide = ToUtf16(text);
   if (!wide.empty()) CharLowerBuffW(wide.data(), static_cast<DWORD>(wide.size()));
   return ToUtf8(wide);
-}
-
-std::wstring WindowText(HWND window) {
-  std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
-  text.resize(
-      static_cast<std::size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
-  return text;
 }
 
 // A button's caption as the user reads it, without the ampersand that marks

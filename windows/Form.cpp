@@ -69,6 +69,13 @@ HICON LoadApplicationIcon(HINSTANCE instance, int size) noexcept {
 
 }  // namespace
 
+std::wstring WindowText(HWND window) {
+  std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
+  text.resize(
+      static_cast<std::size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
+  return text;
+}
+
 Bounds ScaledBounds(const ControlDescription& control, int pixelsPerInch, int dpi) noexcept {
   return {ScaleToDpi(control.Left, dpi, pixelsPerInch), ScaleToDpi(control.Top, dpi, pixelsPerInch),
           ScaleToDpi(control.Width, dpi, pixelsPerInch),

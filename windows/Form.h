@@ -13,6 +13,7 @@
 #include <windows.h>
 
 #include <span>
+#include <string>
 #include <vector>
 
 namespace quirkrank::windows {
@@ -65,6 +66,10 @@ struct Bounds {
 
   friend bool operator==(const Bounds&, const Bounds&) = default;
 };
+
+/// The text of `window` (its caption, or a box's contents), whole. Throws
+/// only std::bad_alloc.
+[[nodiscard]] std::wstring WindowText(HWND window);
 
 /// Takes a control's description and a density; returns the control's place
 /// in the form's client area at that density. Never throws.

@@ -20,10 +20,7 @@ class Boxes final : public quirkrank::frontend::SeriesBoxes {
   Boxes(HWND series, HWND result) : series_(series), result_(result) {}
 
   [[nodiscard]] std::string SeriesText() const override {
-    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(series_)) + 1, L'\0');
-    text.resize(static_cast<std::size_t>(
-        GetWindowTextW(series_, text.data(), static_cast<int>(text.size()))));
-    return ToUtf8(text);
+    return ToUtf8(quirkrank::windows::WindowText(series_));
   }
   void SetSeriesText(std::string_view text) override { SetText(series_, text); }
   void SetResultText(std::string_view text) override { SetText(result_, text); }
@@ -31,9 +28,10 @@ class Boxes final : public quirkrank::frontend::SeriesBoxes {
  private:
   // A box that cannot take a text must not seem to have taken it.
   static void SetText(HWND box, std::string_view text) {
-    if (SetWindowTextW(box, ToUtf16(text).c_str()) == FALSE) {
-      throw std::runtime_error("The box could not take a text of " + std::to_string(text.size()) +
-                               " bytes");
+    const std::wstring wide = ToUtf16(text);
+    if (SetWindowTextW(box, wide.c_str()) == FALSE) {
+      throw std::runtime_error("The box could not take a text of " + std::to_string(wide.size()) +
+                               " characters");
     }
   }
 
