@@ -9,11 +9,13 @@
 # shortcut, must come up and answer a click; a silent uninstall must then
 # leave no file, shortcut or registry entry behind.
 #
-# usage: windows_packages_test.sh CMAKE CPACK BUILD_DIR WORK_DIR VERSION BITS XVFB_FUNCTIONS WINE_RUN
+# usage: windows_packages_test.sh CMAKE CPACK BUILD_DIR WORK_DIR VERSION BITS \
+#          XVFB_FUNCTIONS WINE_DESKTOP_FUNCTIONS WINE_RUN
 #   BITS is 32 or 64, the program's.
 set -eu
-if [ "$#" -ne 8 ]; then
-  echo "usage: $0 CMAKE CPACK BUILD_DIR WORK_DIR VERSION BITS XVFB_FUNCTIONS WINE_RUN" >&2
+if [ "$#" -ne 9 ]; then
+  echo "usage: $0 CMAKE CPACK BUILD_DIR WORK_DIR VERSION BITS XVFB_FUNCTIONS" \
+    "WINE_DESKTOP_FUNCTIONS WINE_RUN" >&2
   exit 2
 fi
 cmake="$1"
@@ -25,7 +27,9 @@ version="$3"
 bits="$4"
 # shellcheck source=../../scripts/lib/xvfb.sh
 . "$5"
-wine_run="$6"
+# shellcheck source=../../scripts/lib/wine-desktop.sh
+. "$6"
+wine_run="$7"
 
 fail() {
   echo "FAIL: $*" >&2
@@ -69,15 +73,12 @@ check "the zip holds the program, the README and the licence" "$expected" \
   "$("$cmake" -E tar tf "$work/packages/$package.zip" | grep -v '/$' | LC_ALL=C sort)"
 
 # The installer, under Wine.
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-WINEPREFIX="$prefix"
-export WINEPREFIX
 windows_dir="C:\\$program_files\\quirkRank"
 install_dir="$prefix/drive_c/$program_files/quirkRank"
 menu_dir="$prefix/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/quirkRank"
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\quirkRank'
 vendor_key='HKLM\Software\quirkRank developers\quirkRank'
-wine() { "$wine_run" "$prefix" "$@"; }
+wine() { wine_desktop_run "$@"; }
 registry() { # KEY [BITS]: the key's values as "name=data" lines, in the program's view
   wine reg query "$1" "/reg:${2:-$bits}" 2>/dev/null | tr -d '\r' |
     sed -n 's/^ *\([A-Za-z]*\) *REG_[A-Z_]* *\(.*\)$/\1=\2/p' | LC_ALL=C sort
@@ -87,25 +88,13 @@ registry() { # KEY [BITS]: the key's values as "name=data" lines, in the program
 if [ -e "$install_dir" ] || [ -e "$menu_dir" ]; then rm -rf "$prefix"; fi
 
 app=""
-openbox=""
 cleanup() {
-  wineserver -k 2>/dev/null || true
+  wine_desktop_stop
   if [ -n "$app" ]; then wait "$app" 2>/dev/null || true; fi
-  if [ -n "$openbox" ]; then kill "$openbox" 2>/dev/null || true; fi
-  xvfb_stop
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
-xvfb_start
-# Without a window manager no Wine window ever gets the keyboard.
-openbox --sm-disable >/dev/null 2>&1 &
-openbox=$!
-tries=0
-until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
-  tries=$((tries + 1))
-  if ! kill -0 "$openbox" 2>/dev/null || [ "$tries" -gt 600 ]; then fail "openbox did not start"; fi
-  sleep 0.1
-done
+wine_desktop_start "$wine_run" "$prefix"
 
 quietly "$work/install.log" wine "$work/packages/$package.exe" /S
 pass "the silent install ends with status 0"
