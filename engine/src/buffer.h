@@ -5,6 +5,7 @@
 #define QUIRKRANK_SRC_BUFFER_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <new>
 #include <utility>
@@ -30,6 +31,17 @@ inline constexpr std::size_t kHugeBuffer = 2 * kHugePage;
 
 constexpr std::size_t RoundedToHugePages(std::size_t bytes) noexcept {
   return (bytes + kHugePage - 1) / kHugePage * kHugePage;
+}
+
+/// Asks for huge pages for a large block that is about to be written from end
+/// to end, such as one from malloc, which starts inside a page: the advice
+/// takes the whole pages within the block. Small blocks are left alone.
+inline void AdviseHugePagesWithin(void* block, std::size_t bytes) noexcept {
+  if (!kUseHugePages || bytes < kHugeBuffer) return;
+  constexpr std::uintptr_t kPage = 4096;
+  const auto start = reinterpret_cast<std::uintptr_t>(block);
+  const std::uintptr_t firstPage = (start + kPage - 1) & ~(kPage - 1);
+  AdviseHugePages(reinterpret_cast<void*>(firstPage), start + bytes - firstPage);
 }
 
 /// An allocator that default-initialises instead of value-initialising, so

@@ -209,14 +209,8 @@ bool SeriesItems::ReserveItems(std::size_t capacity) noexcept {
   static_cast<void>(items_.release());
   items_.reset(static_cast<std::string_view*>(block));
   itemCapacity_ = capacity;
-  // The views are written once from end to end, which huge pages make
-  // cheaper; the advice takes whole pages, and malloc's block starts inside one.
-  if (bytes >= detail::kHugeBuffer) {
-    constexpr std::uintptr_t kPage = 4096;
-    const auto start = reinterpret_cast<std::uintptr_t>(block);
-    const std::uintptr_t firstPage = (start + kPage - 1) & ~(kPage - 1);
-    detail::AdviseHugePages(reinterpret_cast<void*>(firstPage), start + bytes - firstPage);
-  }
+  // The views are written once from end to end, which huge pages make cheaper.
+  detail::AdviseHugePagesWithin(block, bytes);
   return true;
 }
 

@@ -83,9 +83,10 @@ std::string SortItems(std::span<const Item> items, const std::locale& collation,
   // The first digits too, which the ordering starts from.
   Buffer<char> firstDigits(items.size());
   std::size_t resultLength = 0;
+  const VectorPath path = BestVectorPath();
   for (std::size_t i = 0; i < items.size(); ++i) {
     const std::string_view item = items[i];
-    const std::size_t keyLength = KeyLength(item.substr(0, kCountedDigits));
+    const std::size_t keyLength = KeyLength(item.substr(0, kCountedDigits), path);
     // An earlier long item may hold a bad character beyond its first digits.
     if (keyLength == 0) ThrowFirstNonDigit(items.first(i + 1));
     CompareLength = std::min(CompareLength, keyLength);
@@ -122,6 +123,8 @@ std::string SortItems(std::span<const Item> items, const std::locale& collation,
     places[member.item] = place;
     place += length + 1;
   }
+  result.reserve(resultLength);
+  AdviseHugePagesWithin(result.data(), resultLength);
   result.assign(resultLength, ' ');
   bool digits = true;
   for (std::size_t i = 0; i < items.size(); ++i) {
