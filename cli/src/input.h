@@ -50,9 +50,8 @@ class InputText {
   void Reserve(std::size_t free);
   void ReadFile(const std::string& name, int fd);
 
-  // A block from malloc rather than a string: realloc moves a large block
-  // by remapping its pages instead of copying them, and nothing is filled
-  // with zeros before it is read into.
+  // A block from malloc rather than a string: nothing is filled with zeros
+  // before it is read into, and realloc may grow a large block in place.
   std::unique_ptr<char, Free> data_;
   std::size_t size_ = 0;
   std::size_t capacity_ = 0;

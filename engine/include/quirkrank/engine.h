@@ -109,9 +109,10 @@ class SeriesItems {
   void GrowItems();
 
   std::string_view text_;
-  // The views lie in a block from malloc: there may be as many as memory
-  // holds, and realloc grows a large block by remapping its pages, where a
-  // vector would copy them all at each step.
+  // The views lie in a block from malloc, asked for once with room for as
+  // many items as the text can hold: a vector would value-initialise it, and
+  // grow by copying, and a block from malloc leaves the room that stays
+  // unused untouched.
   std::unique_ptr<std::string_view[], FreeBlock> items_;
   std::size_t itemCount_ = 0;
   std::size_t itemCapacity_ = 0;
