@@ -15,37 +15,16 @@ cmake --preset windows-x86
 cmake --build --preset windows-x86 -j "$(nproc)" --target quirkRank
 program=build/windows-x86/windows/quirkRank.exe
 
-# A prefix of its own, with the face the window was designed in: Wine brings
-# MS Sans Serif (fonts-wine) but looks for it only among the prefix's fonts.
-prefix="$PWD/build/windows-x86/screenshot-prefix"
-./scripts/lib/wine-run.sh "$prefix" cmd /c exit
-cp /usr/share/wine/fonts/sserife.fon "$prefix/drive_c/windows/Fonts/"
-export WINEPREFIX="$prefix"
-# Its processes, started without a display, must not serve the window's.
-wineserver -w
-
 . ./scripts/lib/xvfb.sh
-openbox_pid=""
-cleanup() {
-  wineserver -k 2>/dev/null || true
-  if [ -n "$openbox_pid" ]; then kill "$openbox_pid" 2>/dev/null || true; fi
-  xvfb_stop
-}
-trap cleanup EXIT
-xvfb_start 1024x768x24
-# Without a window manager Wine's windows never get the keyboard.
-openbox >/dev/null 2>&1 &
-openbox_pid=$!
-tries=0
-until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
-  tries=$((tries + 1))
-  if [ "$tries" -gt 600 ]; then echo "openbox did not start" >&2; exit 1; fi
-  sleep 0.1
-done
+. ./scripts/lib/wine-desktop.sh
+trap wine_desktop_stop EXIT
+# A prefix of its own, with the face the window was designed in; on a screen
+# of 1024 x 768 the report, which Wine centres on it, stands clear of the boxes.
+wine_desktop_start "$PWD/scripts/lib/wine-run.sh" "$PWD/build/windows-x86/screenshot-prefix" 1024x768x24
 
 # Away from the window, so that no control is drawn under the pointer.
 xdotool mousemove 0 0
-./scripts/lib/wine-run.sh "$prefix" "$program" &
+wine_desktop_run "$program" &
 window="$(xvfb_wait_window quirkRank)"
 # Nothing tells from outside when the first frame has been drawn.
 sleep 2

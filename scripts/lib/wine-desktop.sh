@@ -3,11 +3,11 @@
 # benchmarks of the Windows window do. Source scripts/lib/xvfb.sh first; this
 # file runs nothing by itself.
 #
-#   wine_desktop_start WINE_RUN PREFIX
-#                         starts Xvfb and openbox, and makes sure the Wine
-#                         prefix PREFIX exists (WINE_RUN is
-#                         scripts/lib/wine-run.sh, which makes it once) and
-#                         holds MS Sans Serif
+#   wine_desktop_start WINE_RUN PREFIX [SCREEN]
+#                         starts Xvfb (SCREEN as for xvfb_start) and openbox,
+#                         and makes sure the Wine prefix PREFIX exists
+#                         (WINE_RUN is scripts/lib/wine-run.sh, which makes it
+#                         once) and holds MS Sans Serif
 #   wine_desktop_run PROGRAM [ARGUMENT...]
 #                         runs a Windows program there, in the foreground
 #   wine_desktop_stop     ends every Wine process of the prefix, the window
@@ -22,7 +22,7 @@ wine_desktop_start() {
   WINEPREFIX="$2"
   export WINEPREFIX
   export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-  xvfb_start
+  xvfb_start "${3:-}"
   # Without a window manager no Wine window ever gets the keyboard.
   openbox --sm-disable >/dev/null 2>&1 &
   wine_desktop_openbox=$!
