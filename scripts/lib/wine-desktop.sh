@@ -1,8 +1,8 @@
 # shellcheck shell=sh
 # Shell functions for running Windows programs under Wine on a private virtual
-# X server with a window manager, as the Windows window's real-window test and
-# benchmarks do. Source scripts/lib/xvfb.sh first; this file runs nothing by
-# itself.
+# X server with a window manager, as the Windows builds' window and package
+# tests, benchmarks and screenshots do. Source scripts/lib/xvfb.sh first; this
+# file runs nothing by itself.
 #
 #   wine_desktop_start WINE_RUN PREFIX [SCREEN]
 #                         starts Xvfb (SCREEN as for xvfb_start) and openbox,
