@@ -234,11 +234,15 @@ void TForm::ApplyDpi(int dpi, const RECT* outer) {
   if (font_ != nullptr) DeleteObject(font_);
   font_ = font;
 
-  // The title bar's and the task bar's icons at this density.
+  // The title bar's and the task bar's icons at this density. The class's
+  // icons have the sizes of the system's density, and serve until the window
+  // first meets another.
   const auto instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(handle_, GWLP_HINSTANCE));
   for (auto [kind, metric, icon] : {std::tuple{ICON_BIG, SM_CXICON, &bigIcon_},
                                     std::tuple{ICON_SMALL, SM_CXSMICON, &smallIcon_}}) {
-    if (const HICON loaded = LoadApplicationIcon(instance, SystemMetricForDpi(metric, dpi))) {
+    const int size = SystemMetricForDpi(metric, dpi);
+    if (*icon == nullptr && size == GetSystemMetrics(metric)) continue;
+    if (const HICON loaded = LoadApplicationIcon(instance, size)) {
       SendMessageW(handle_, WM_SETICON, static_cast<WPARAM>(kind),
                    reinterpret_cast<LPARAM>(loaded));
       if (*icon != nullptr) DestroyIcon(*icon);
