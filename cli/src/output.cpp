@@ -80,10 +80,6 @@ std::string ResolvedPath(const std::string& path) {
 
 }  // namespace
 
-CliError SystemError(const std::string& name, int error) {
-  return {kTrouble, name + ": " + std::strerror(error)};
-}
-
 void WriteToStandardOutput(std::span<const std::string_view> pieces) {
   WriteAll(STDOUT_FILENO, pieces, "standard output");
 }
