@@ -16,20 +16,8 @@ deb="$(realpath "$1")"
 cd "$(dirname "$0")/.."
 # shellcheck source=../scripts/lib/as_root.sh
 . scripts/lib/as_root.sh
-
-passed=0
-failed=0
-check() { # WHAT, then the command that must succeed
-  what="$1"
-  shift
-  if "$@"; then
-    passed=$((passed + 1))
-    echo "PASS: $what"
-  else
-    failed=$((failed + 1))
-    echo "FAIL: $what"
-  fi
-}
+# shellcheck source=../scripts/lib/checks.sh
+. scripts/lib/checks.sh
 
 apt() { as_root env DEBIAN_FRONTEND=noninteractive apt-get "$@"; }
 is_installed() {
@@ -43,19 +31,19 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-check "apt-get installs the package" apt install -y "$deb"
+check_succeeds "apt-get installs the package" apt install -y "$deb"
 if ! is_installed; then
-  echo "$passed passed, $failed failed"
+  checks_summary
   exit 1
 fi
 dpkg-query -L quirkrank >"$files"
 entry="$(grep '^/usr/share/applications/.*\.desktop$' "$files" || true)"
 
-check "the installed program sorts in its window" \
+check_succeeds "the installed program sorts in its window" \
   env QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR=1 LC_ALL=en_US.UTF-8 \
-  sh app/tests/real_window_test.sh /usr/bin/quirkrank scripts/lib/xvfb.sh "$entry"
+  sh app/tests/real_window_test.sh /usr/bin/quirkrank scripts/lib "$entry"
 for display_system in x11 wayland; do
-  check "a screen reader reads and drives the installed program on $display_system" \
+  check_succeeds "a screen reader reads and drives the installed program on $display_system" \
     env QT_SCALE_FACTOR=1 LC_ALL=en_US.UTF-8 \
     sh app/tests/screen_reader_test.sh "$display_system" /usr/bin/quirkrank scripts/lib "$entry"
 done
@@ -78,9 +66,8 @@ nothing_left_behind() {
   done <"$files"
   [ "$left" -eq 0 ]
 }
-check "apt-get removes the package" apt remove -y quirkrank
-check "dpkg knows it no more" package_is_gone
-check "no file of it is left behind" nothing_left_behind
+check_succeeds "apt-get removes the package" apt remove -y quirkrank
+check_succeeds "dpkg knows it no more" package_is_gone
+check_succeeds "no file of it is left behind" nothing_left_behind
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+checks_summary

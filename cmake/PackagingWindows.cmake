@@ -62,8 +62,7 @@ if(BUILD_TESTING AND TARGET quirkRank)
   add_test(NAME windows.packages
     COMMAND sh ${PROJECT_SOURCE_DIR}/packaging/tests/windows_packages_test.sh
             ${CMAKE_COMMAND} ${CMAKE_CPACK_COMMAND} ${PROJECT_BINARY_DIR} ${PROJECT_BINARY_DIR}/packaging/test ${PROJECT_VERSION} ${bits}
-            ${PROJECT_SOURCE_DIR}/scripts/lib/xvfb.sh ${PROJECT_SOURCE_DIR}/scripts/lib/wine-desktop.sh
-            ${PROJECT_SOURCE_DIR}/scripts/lib/wine-run.sh)
+            ${PROJECT_SOURCE_DIR}/scripts/lib)
   set_tests_properties(windows.packages PROPERTIES
     ENVIRONMENT "LC_ALL=en_US.UTF-8" TIMEOUT 600 RESOURCE_LOCK windows.packages)
 endif()

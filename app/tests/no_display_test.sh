@@ -4,21 +4,11 @@
 # time it must say on standard error what is missing, in one line, and end
 # with status 1, not by a signal.
 #
-# usage: no_display_test.sh PROGRAM
+# usage: no_display_test.sh PROGRAM SCRIPTS_LIB
 set -eu
 program="$1"
-
-passed=0
-failed=0
-check() { # WHAT EXPECTED ACTUAL
-  if [ "$2" = "$3" ]; then
-    passed=$((passed + 1))
-    echo "PASS: $1"
-  else
-    failed=$((failed + 1))
-    printf 'FAIL: %s\n  expected: [%s]\n  actual:   [%s]\n' "$1" "$2" "$3"
-  fi
-}
+# shellcheck source=../../scripts/lib/checks.sh
+. "$2/checks.sh"
 
 # A display number that no server on this machine holds.
 silent=99
@@ -51,5 +41,4 @@ run "Wayland asked for, no compositor" \
   "the Wayland compositor 'absent' does not answer" \
   QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY=absent XDG_RUNTIME_DIR=/nonexistent
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+checks_summary

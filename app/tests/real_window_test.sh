@@ -6,24 +6,14 @@
 # window must carry the program's icon and the class by which task bars find
 # its desktop entry.
 #
-# usage: real_window_test.sh PROGRAM XVFB_FUNCTIONS DESKTOP_ENTRY
+# usage: real_window_test.sh PROGRAM SCRIPTS_LIB DESKTOP_ENTRY
 set -eu
 program="$1"
 # shellcheck source=../../scripts/lib/xvfb.sh
-. "$2"
+. "$2/xvfb.sh"
+# shellcheck source=../../scripts/lib/checks.sh
+. "$2/checks.sh"
 desktop_entry="$3"
-
-passed=0
-failed=0
-check() { # WHAT EXPECTED ACTUAL
-  if [ "$2" = "$3" ]; then
-    passed=$((passed + 1))
-    echo "PASS: $1"
-  else
-    failed=$((failed + 1))
-    printf 'FAIL: %s\n  expected: [%s]\n  actual:   [%s]\n' "$1" "$2" "$3"
-  fi
-}
 
 app=""
 cleanup() {
@@ -35,26 +25,6 @@ cleanup() {
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
-
-marker="(clipboard before the copy)"
-put_marker() {
-  printf '%s' "$marker" | xclip -i -selection clipboard
-}
-# The clipboard once the program has taken it over, or the marker if it never
-# does within ten seconds.
-copied() {
-  tries=0
-  while [ "$tries" -lt 200 ]; do
-    text="$(xclip -o -selection clipboard 2>/dev/null || true)"
-    if [ "$text" != "$marker" ]; then
-      printf '%s' "$text"
-      return
-    fi
-    tries=$((tries + 1))
-    sleep 0.05
-  done
-  printf '%s' "$marker"
-}
 
 # _NET_WM_ICON holds a width, a height and that many ARGB pixels for each size
 # of the icon; the first size must be there whole, with opaque pixels in it.
@@ -86,17 +56,17 @@ at() { # CONTROL, then xdotool commands to chain after a click into it
   xdotool mousemove --window "$window" $control click 1 "$@"
 }
 read_box() { # CONTROL
-  put_marker
+  xvfb_mark_clipboard
   at "$1" key ctrl+a key ctrl+c
-  copied
+  xvfb_copied
 }
 # Typing at the end of a box and reading it back gives exactly what was typed
 # only when the box was empty; the box is emptied again afterwards.
 box_is_empty() { # CONTROL
-  put_marker
+  xvfb_mark_clipboard
   at "$1" key End type Z
   at "$1" key ctrl+a key ctrl+c
-  if [ "$(copied)" = Z ]; then echo yes; else echo no; fi
+  if [ "$(xvfb_copied)" = Z ]; then echo yes; else echo no; fi
   at "$1" key ctrl+a key BackSpace
 }
 type_series() { # TEXT
@@ -129,12 +99,12 @@ type_series "1 2 x"
 press_button
 report="$(xvfb_wait_window quirkrank)"
 xdotool windowfocus --sync "$report"
-put_marker
+xvfb_mark_clipboard
 xdotool key ctrl+c
 rule="---------------------------"
 check "the report, copied with Ctrl+C" \
   "$(printf '%s\n' "$rule" quirkrank "$rule" "'x' is not a valid integer value." "$rule" OK "$rule")" \
-  "$(copied)"
+  "$(xvfb_copied)"
 xdotool key Return
 check "Enter closes the report" yes "$(xvfb_wait_gone quirkrank && echo yes || echo no)"
 check "series box after a failure" "1,2,x" "$(read_box "$edit1")"
@@ -150,5 +120,4 @@ check "Enter in the series box leaves it as typed" "2 1" "$(read_box "$edit1")"
 check "Enter in the series box sorts nothing" "1 3 " "$(read_box "$edit2")"
 
 check "the program is still running" yes "$(kill -0 "$app" 2>/dev/null && echo yes || echo no)"
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+checks_summary

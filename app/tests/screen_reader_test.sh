@@ -25,18 +25,8 @@ esac
 . "$scripts_lib/xvfb.sh"
 # shellcheck source=../../scripts/lib/weston.sh
 . "$scripts_lib/weston.sh"
-
-passed=0
-failed=0
-check() { # WHAT EXPECTED ACTUAL
-  if [ "$2" = "$3" ]; then
-    passed=$((passed + 1))
-    echo "PASS: $1"
-  else
-    failed=$((failed + 1))
-    printf 'FAIL: %s\n  expected: [%s]\n  actual:   [%s]\n' "$1" "$2" "$3"
-  fi
-}
+# shellcheck source=../../scripts/lib/checks.sh
+. "$scripts_lib/checks.sh"
 
 bus_dir="$(mktemp -d)"
 bus=""
@@ -105,5 +95,4 @@ status=0
 /usr/bin/python3 "$here/screen_reader_test.py" "$app" $window || status=$?
 
 check "the program is still running" yes "$(kill -0 "$app" 2>/dev/null && echo yes || echo no)"
-echo "$passed passed, $failed failed (besides those above)"
-[ "$failed" -eq 0 ] && [ "$status" -eq 0 ]
+checks_summary "(besides those above)" && [ "$status" -eq 0 ]

@@ -9,10 +9,11 @@
 # package adds Debian's changelog and lintian's overrides, and lintian must
 # find nothing in it but what an override explains.
 #
-# usage: installed_files_test.sh install|package BUILD_DIR WORK_DIR APP_ID VERSION [BUILD_TYPE]
+# usage: installed_files_test.sh install|package BUILD_DIR WORK_DIR APP_ID VERSION SCRIPTS_LIB \
+#          [BUILD_TYPE]
 set -eu
-if [ "$#" -lt 5 ] || [ "$#" -gt 6 ]; then
-  echo "usage: $0 install|package BUILD_DIR WORK_DIR APP_ID VERSION [BUILD_TYPE]" >&2
+if [ "$#" -lt 6 ] || [ "$#" -gt 7 ]; then
+  echo "usage: $0 install|package BUILD_DIR WORK_DIR APP_ID VERSION SCRIPTS_LIB [BUILD_TYPE]" >&2
   exit 2
 fi
 mode="$1"
@@ -20,21 +21,9 @@ build="$2"
 work="$3"
 id="$4"
 version="$5"
-build_type="${6:-Release}"
-
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
-# Runs a command, and shows what it said only when it fails.
-quietly() { # LOG COMMAND...
-  log="$1"
-  shift
-  if ! "$@" >"$log" 2>&1; then
-    cat "$log" >&2
-    fail "$*"
-  fi
-}
+# shellcheck source=../../scripts/lib/checks.sh
+. "$6/checks.sh"
+build_type="${7:-Release}"
 
 check_tree() { # PREFIX [FILE...]: the files beyond those every tree holds
   prefix="$1"

@@ -9,13 +9,11 @@
 # shortcut, must come up and answer a click; a silent uninstall must then
 # leave no file, shortcut or registry entry behind.
 #
-# usage: windows_packages_test.sh CMAKE CPACK BUILD_DIR WORK_DIR VERSION BITS \
-#          XVFB_FUNCTIONS WINE_DESKTOP_FUNCTIONS WINE_RUN
+# usage: windows_packages_test.sh CMAKE CPACK BUILD_DIR WORK_DIR VERSION BITS SCRIPTS_LIB
 #   BITS is 32 or 64, the program's.
 set -eu
-if [ "$#" -ne 9 ]; then
-  echo "usage: $0 CMAKE CPACK BUILD_DIR WORK_DIR VERSION BITS XVFB_FUNCTIONS" \
-    "WINE_DESKTOP_FUNCTIONS WINE_RUN" >&2
+if [ "$#" -ne 7 ]; then
+  echo "usage: $0 CMAKE CPACK BUILD_DIR WORK_DIR VERSION BITS SCRIPTS_LIB" >&2
   exit 2
 fi
 cmake="$1"
@@ -26,32 +24,12 @@ work="$2"
 version="$3"
 bits="$4"
 # shellcheck source=../../scripts/lib/xvfb.sh
-. "$5"
+. "$5/xvfb.sh"
 # shellcheck source=../../scripts/lib/wine-desktop.sh
-. "$6"
-wine_run="$7"
-
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
-pass() { echo "PASS: $*"; }
-# Runs a command, and shows what it said only when it fails.
-quietly() { # LOG COMMAND...
-  log="$1"
-  shift
-  if ! "$@" >"$log" 2>&1; then
-    cat "$log" >&2
-    fail "$*"
-  fi
-}
-check() { # WHAT EXPECTED ACTUAL
-  if [ "$2" != "$3" ]; then
-    printf 'FAIL: %s\n  expected: [%s]\n  actual:   [%s]\n' "$1" "$2" "$3" >&2
-    exit 1
-  fi
-  pass "$1"
-}
+. "$5/wine-desktop.sh"
+# shellcheck source=../../scripts/lib/checks.sh
+. "$5/checks.sh"
+wine_run="$5/wine-run.sh"
 
 if [ "$bits" = 64 ]; then
   system=win64 program_files="Program Files"
@@ -69,7 +47,7 @@ quietly "$work/cpack.log" "$cpack" -G "ZIP;NSIS" --config "$build/CPackConfig.cm
 
 # The zip: one folder with the program, the README and the licence.
 expected="$(printf '%s\n' "$package/LICENSE.txt" "$package/README.txt" "$package/quirkRank.exe")"
-check "the zip holds the program, the README and the licence" "$expected" \
+require "the zip holds the program, the README and the licence" "$expected" \
   "$("$cmake" -E tar tf "$work/packages/$package.zip" | grep -v '/$' | LC_ALL=C sort)"
 
 # The installer, under Wine.
@@ -98,22 +76,22 @@ wine_desktop_start "$wine_run" "$prefix"
 
 quietly "$work/install.log" wine "$work/packages/$package.exe" /S
 pass "the silent install ends with status 0"
-check "the installed files" "$(printf '%s\n' LICENSE.txt README.txt Uninstall.exe quirkRank.exe)" \
+require "the installed files" "$(printf '%s\n' LICENSE.txt README.txt Uninstall.exe quirkRank.exe)" \
   "$(ls "$install_dir" | LC_ALL=C sort)"
 cmp -s "$install_dir/quirkRank.exe" "$work/packages/_CPack_Packages/$system/NSIS/$package/quirkRank.exe" ||
   fail "the installed program is not the packed one"
-check "the Start menu's shortcuts" "$(printf '%s\n' Uninstall.lnk quirkRank.lnk)" \
+require "the Start menu's shortcuts" "$(printf '%s\n' Uninstall.lnk quirkRank.lnk)" \
   "$(ls "$menu_dir" | LC_ALL=C sort)"
 expected="$(printf '%s\n' "DisplayIcon=$windows_dir\\quirkRank.exe" "DisplayName=quirkRank" \
   "DisplayVersion=$version" NoModify=1 NoRepair=1 "Publisher=quirkRank developers" \
   "UninstallString=\"$windows_dir\\Uninstall.exe\"" "URLInfoAbout=https://quirkrank.invalid" \
   "Contact=developers@quirkrank.invalid" | LC_ALL=C sort)"
-check "the entry among the installed programs" "$expected" "$(registry "$uninstall_key" |
+require "the entry among the installed programs" "$expected" "$(registry "$uninstall_key" |
   grep -v '^\(StartMenu\|HelpLink\|InstallToDesktop\|DoNotAddToPath\|AddToPath[A-Za-z]*\)=')"
 if [ "$bits" = 64 ]; then
   # The installer is a 32-bit program, but the entry of a 64-bit one belongs
   # in the registry's 64-bit view.
-  check "no entry in the registry's 32-bit view" "" "$(registry "$uninstall_key" 32)"
+  require "no entry in the registry's 32-bit view" "" "$(registry "$uninstall_key" 32)"
 fi
 
 # The program, as the Start menu starts it.
@@ -124,19 +102,11 @@ window="$(xvfb_wait_window quirkRank)" || fail "the installed program shows no w
 pass "the installed program shows its window"
 # A click of the button at start-up shows "4 " in the result box, which is
 # then read back through the clipboard, with a marker before the copy.
-marker="(clipboard before the copy)"
-printf '%s' "$marker" | xclip -i -selection clipboard
+xvfb_mark_clipboard
 xdotool windowfocus --sync "$window" 2>/dev/null || true
 xdotool mousemove --window "$window" 92 60 click 1
 xdotool mousemove --window "$window" 268 98 click 1 key ctrl+End shift+ctrl+Home ctrl+c
-tries=0
-result="$marker"
-while [ "$result" = "$marker" ] && [ "$tries" -lt 1200 ]; do
-  result="$(xclip -o -selection clipboard 2>/dev/null | tr -d '\r' || true)"
-  tries=$((tries + 1))
-  sleep 0.05
-done
-check "a click in the installed program" "4 " "$result"
+require "a click in the installed program" "4 " "$(wine_desktop_copied)"
 xdotool windowactivate --sync "$window" key alt+F4
 xvfb_wait_gone quirkRank || fail "the installed program's window did not close"
 wait "$app" 2>/dev/null || true
@@ -151,5 +121,5 @@ pass "the silent uninstall ends with status 0"
 pass "nothing left in Program Files"
 [ ! -e "$menu_dir" ] || fail "left behind in the Start menu: $(ls -A "$menu_dir" | tr '\n' ' ')"
 pass "nothing left in the Start menu"
-check "the entry among the installed programs after the uninstall" "" "$(registry "$uninstall_key")"
-check "the installer's own registry key after the uninstall" "" "$(registry "$vendor_key")"
+require "the entry among the installed programs after the uninstall" "" "$(registry "$uninstall_key")"
+require "the installer's own registry key after the uninstall" "" "$(registry "$vendor_key")"

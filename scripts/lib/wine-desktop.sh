@@ -13,6 +13,9 @@
 #                         runs a Windows program there, in the foreground
 #   wine_desktop_stop     ends every Wine process of the prefix, the window
 #                         manager and the X server
+#   wine_desktop_copied   prints the clipboard as xvfb_copied does, after a
+#                         copy in a Windows program: with Windows' line ends
+#                         read as Unix ones
 #
 # The prefix must be one that nothing else uses while the desktop runs: its
 # Wine server, and the clipboard and desktop processes Wine starts with it,
@@ -58,4 +61,8 @@ wine_desktop_stop() {
     wine_desktop_openbox=""
   fi
   xvfb_stop
+}
+
+wine_desktop_copied() {
+  xvfb_copied "$@" | tr -d '\r'
 }

@@ -9,6 +9,11 @@
 #   xvfb_wait_window NAME waits for such a window and prints its id
 #   xvfb_wait_gone NAME   waits until no such window is left; fails if one
 #                         stays for a minute
+#   xvfb_mark_clipboard   puts a marker on the server's clipboard before a
+#                         copy, so that a copy that did nothing cannot pass
+#   xvfb_copied [SECONDS] prints the clipboard once a program has put anything
+#                         but the marker there, or the marker if none does
+#                         within SECONDS (60 unless told)
 
 xvfb_start() {
   xvfb_dir="$(mktemp -d)"
@@ -71,4 +76,24 @@ xvfb_wait_gone() {
     if [ "$xvfb_tries" -ge 600 ]; then return 1; fi
     sleep 0.1
   done
+}
+
+xvfb_clipboard_marker="(clipboard before the copy)"
+
+xvfb_mark_clipboard() {
+  printf '%s' "$xvfb_clipboard_marker" | xclip -i -selection clipboard
+}
+
+xvfb_copied() {
+  xvfb_tries=0
+  while [ "$xvfb_tries" -lt $((${1:-60} * 20)) ]; do
+    xvfb_text="$(xclip -o -selection clipboard 2>/dev/null || true)"
+    if [ "$xvfb_text" != "$xvfb_clipboard_marker" ]; then
+      printf '%s' "$xvfb_text"
+      return
+    fi
+    xvfb_tries=$((xvfb_tries + 1))
+    sleep 0.05
+  done
+  printf '%s' "$xvfb_clipboard_marker"
 }

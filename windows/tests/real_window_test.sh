@@ -6,43 +6,19 @@
 # so that a copy that did nothing cannot pass. The failure report's texts are
 # read through the Win32 API by window_texts.exe, run in the same Wine.
 #
-# usage: real_window_test.sh PROGRAM WINDOW_TEXTS EXPECTED_CLICK \
-#          XVFB_FUNCTIONS WINE_DESKTOP_FUNCTIONS WINE_RUN PREFIX
+# usage: real_window_test.sh PROGRAM WINDOW_TEXTS EXPECTED_CLICK SCRIPTS_LIB PREFIX
 set -eu
 program="$1"
 window_texts="$2"
 expected_click="$3"
 # shellcheck source=../../scripts/lib/xvfb.sh
-. "$4"
+. "$4/xvfb.sh"
 # shellcheck source=../../scripts/lib/wine-desktop.sh
-. "$5"
-wine_run="$6"
-prefix="$7"
-
-passed=0
-failed=0
-check() { # WHAT EXPECTED ACTUAL
-  if [ "$2" = "$3" ]; then
-    passed=$((passed + 1))
-    echo "PASS: $1"
-  else
-    failed=$((failed + 1))
-    printf 'FAIL: %s\n  expected: [%s]\n  actual:   [%s]\n' "$1" "$2" "$3"
-  fi
-}
-# For texts too long to print: their lengths, and where they part.
-check_long() { # WHAT EXPECTED ACTUAL
-  if [ "$2" = "$3" ]; then
-    passed=$((passed + 1))
-    echo "PASS: $1 (${#3} characters)"
-  else
-    failed=$((failed + 1))
-    printf '%s' "$2" >"$work/expected"
-    printf '%s' "$3" >"$work/actual"
-    printf 'FAIL: %s\n  expected %s characters, got %s; %s\n' "$1" "${#2}" "${#3}" \
-      "$(cmp "$work/expected" "$work/actual" 2>&1 | head -n 1)"
-  fi
-}
+. "$4/wine-desktop.sh"
+# shellcheck source=../../scripts/lib/checks.sh
+. "$4/checks.sh"
+wine_run="$4/wine-run.sh"
+prefix="$5"
 
 app=""
 work="$(mktemp -d)"
@@ -53,26 +29,6 @@ cleanup() {
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
-
-marker="(clipboard before the copy)"
-put_marker() {
-  printf '%s' "$marker" | xclip -i -selection clipboard
-}
-# The clipboard once the program has taken it over, or the marker if it never
-# does within a minute; Windows line ends read as Unix ones.
-copied() {
-  tries=0
-  while [ "$tries" -lt 1200 ]; do
-    text="$(xclip -o -selection clipboard 2>/dev/null | tr -d '\r' || true)"
-    if [ "$text" != "$marker" ]; then
-      printf '%s' "$text"
-      return
-    fi
-    tries=$((tries + 1))
-    sleep 0.05
-  done
-  printf '%s' "$marker"
-}
 
 # Points inside the controls, in the window's client coordinates.
 edit1="268 26"
@@ -88,20 +44,20 @@ at() { # CONTROL, then xdotool commands to chain after a click into it
 }
 select_all="key ctrl+End key shift+ctrl+Home"
 read_box() { # CONTROL
-  put_marker
+  xvfb_mark_clipboard
   # shellcheck disable=SC2086 # the selection is several commands
   at "$1" $select_all key ctrl+c
-  copied
+  wine_desktop_copied
 }
 # Typing at the end of a box and reading it back gives exactly what was typed
 # only when the box was empty; the box is emptied again afterwards.
 box_is_empty() { # CONTROL
-  put_marker
+  xvfb_mark_clipboard
   # shellcheck disable=SC2086
   at "$1" key ctrl+End type Z
   # shellcheck disable=SC2086
   at "$1" $select_all key ctrl+c
-  if [ "$(copied)" = Z ]; then echo yes; else echo no; fi
+  if [ "$(wine_desktop_copied)" = Z ]; then echo yes; else echo no; fi
   # shellcheck disable=SC2086
   at "$1" $select_all key BackSpace
 }
@@ -166,11 +122,11 @@ while IFS='|' read -r typed series result report; do
       report_window="$(xvfb_wait_window quirkrank)"
       xdotool windowactivate --sync "$report_window"
       if [ "$first_report" = yes ]; then
-        put_marker
+        xvfb_mark_clipboard
         xdotool key ctrl+c
         check "$what Ctrl+C copies the report's caption and text" \
           "$(printf '%s\n' "$rule" quirkrank "$rule" "$report" "$rule" OK "$rule")" \
-          "$(copied | sed 's/ *$//')"
+          "$(wine_desktop_copied | sed 's/ *$//')"
         xdotool key Return
         check "$what Enter closes the report" yes \
           "$(xvfb_wait_gone quirkrank && echo yes || echo no)"
@@ -206,10 +162,10 @@ EOF
 # the result box, round and round, and Space on the button clicks it. Each box
 # is read by copying from where the focus is.
 copy_focused() {
-  put_marker
+  xvfb_mark_clipboard
   # shellcheck disable=SC2086
   xdotool $select_all key ctrl+c
-  copied
+  wine_desktop_copied
 }
 type_series "2 1"
 xdotool key shift+Tab shift+Tab space
@@ -273,5 +229,4 @@ wait "$app" || status=$?
 app=""
 check "closing the window ends the program, with status 0" "yes 0" "$ended $status"
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+checks_summary
