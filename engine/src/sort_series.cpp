@@ -86,10 +86,16 @@ std::string SortItems(std::span<const Item> items, const std::locale& collation,
   const VectorPath path = BestVectorPath();
   for (std::size_t i = 0; i < items.size(); ++i) {
     const std::string_view item = items[i];
-    const std::size_t keyLength = KeyLength(item.substr(0, kCountedDigits), path);
-    // An earlier long item may hold a bad character beyond its first digits.
-    if (keyLength == 0) ThrowFirstNonDigit(items.first(i + 1));
-    CompareLength = std::min(CompareLength, keyLength);
+    // A short item whose key cannot be shorter than the shortest so far
+    // needs only its check.
+    if (item.size() <= 8 && 1 + kShortestWord * item.size() >= CompareLength) {
+      if (!ShortTextIsDigits(item)) ThrowFirstNonDigit(items.first(i + 1));
+    } else {
+      const std::size_t keyLength = KeyLength(item.substr(0, kCountedDigits), path);
+      // An earlier long item may hold a bad character beyond its first digits.
+      if (keyLength == 0) ThrowFirstNonDigit(items.first(i + 1));
+      CompareLength = std::min(CompareLength, keyLength);
+    }
     places[i] = static_cast<std::uint32_t>(std::min(item.size(), kCompactLimit));
     firstDigits[i] = item.empty() ? '0' : item.front();
     // Where size_t has 32 bits, the items with their spaces may count more.

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -70,6 +71,32 @@ template <typename Item>
 
 /// Returns whether `text` holds nothing but ASCII digits.
 [[nodiscard]] bool AllDigits(std::string_view text, VectorPath path) noexcept;
+
+/// The same for a text of at most 8 characters, as one word: most items are
+/// that short, and a loop or a call would cost more than the check.
+[[nodiscard]] inline bool ShortTextIsDigits(std::string_view text) noexcept {
+  const char* bytes = text.data();
+  const std::size_t size = text.size();
+  const auto load = [bytes](std::size_t at, auto word) {
+    std::memcpy(&word, bytes + at, sizeof word);
+    return std::uint64_t{word};
+  };
+  // Every byte of the word comes from the text, some twice; bytes that no
+  // text fills are digits.
+  constexpr std::uint64_t kOnes = 0x0101010101010101U;
+  std::uint64_t word = kOnes * '0';
+  if (size >= 8) {
+    word = load(0, std::uint64_t{});
+  } else if (size >= 4) {
+    word = load(0, std::uint32_t{}) | load(size - 4, std::uint32_t{}) << 32;
+  } else if (size > 0) {
+    word = (word << 24) | load(0, std::uint8_t{}) | load(size / 2, std::uint8_t{}) << 8 |
+           load(size - 1, std::uint8_t{}) << 16;
+  }
+  // A byte is a digit when its high half is 3 and adding 6 keeps it 3.
+  constexpr std::uint64_t kHighHalves = kOnes * 0xF0;
+  return ((word & kHighHalves) | (((word + kOnes * 6) & kHighHalves) >> 4)) == kOnes * 0x33;
+}
 
 /// Appends `item` to `out` and returns whether it held nothing but ASCII
 /// digits. Long items are checked piece by piece right after each piece is

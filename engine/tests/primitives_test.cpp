@@ -94,6 +94,22 @@ TEST_P(VectorPathTest, AllDigitsFindsEveryNonDigit) {
   }
 }
 
+TEST(ShortTextIsDigitsTest, ChecksEveryByteOfEveryLength) {
+  std::mt19937 random(15);
+  for (std::size_t length = 0; length <= 8; ++length) {
+    const std::string digits = RandomDigits(random, length);
+    ASSERT_TRUE(quirkrank::detail::ShortTextIsDigits(digits)) << digits;
+    for (std::size_t at = 0; at < length; ++at) {
+      for (int byte = 0; byte < 256; ++byte) {
+        std::string text = digits;
+        text[at] = static_cast<char>(byte);
+        ASSERT_EQ(quirkrank::detail::ShortTextIsDigits(text), byte >= '0' && byte <= '9')
+            << length << " characters, byte " << byte << " at " << at;
+      }
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Paths, VectorPathTest,
                          testing::Values(Path{{"Scalar"}, VectorPath::kScalar},
                                          Path{{"Sse2"}, VectorPath::kSse2},
