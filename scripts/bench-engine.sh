@@ -1,7 +1,8 @@
 #!/bin/sh
 # Measures the engine against its baselines (Google Benchmark), under the C
-# collation and under a real English one. Each run ends with a table of
-# ratios of median times measured in that run.
+# collation, glibc's C.UTF-8, a real English one and an Albanian one, which
+# disagrees with byte order. Each run ends with a table of ratios of median
+# times measured in that run.
 #
 # usage: scripts/bench-engine.sh [REPETITIONS] [extra Google Benchmark flags]
 set -eu
@@ -13,7 +14,7 @@ cmake --build --preset release -j "$(nproc)" --target engine_bench
 
 repetitions="${1:-5}"
 [ $# -gt 0 ] && shift
-for collation in C en_US.UTF-8; do
+for collation in C C.UTF-8 en_US.UTF-8 sq_AL.UTF-8; do
   LC_ALL="$collation" ./build/release/engine/bench/engine_bench \
     --benchmark_repetitions="$repetitions" --benchmark_report_aggregates_only=true "$@"
 done
