@@ -149,7 +149,12 @@ class SeriesItems {
 /// std::collate<char> facet orders them: n-1 passes, each shorter by one, that
 /// swap neighbours whenever the right one is not greater than the left one.
 /// That equal keys change places is part of the order. The order is computed
-/// exactly but in O(n log n) time, for any number of items.
+/// exactly but in O(n log n) time, for any number of items. The "C" and
+/// "POSIX" collations and glibc's C.UTF-8 order bytes and are never asked.
+/// When many thousand keys differ, the standard facet of a locale known by
+/// its name is asked from several threads at once; the call returns when
+/// every answer is in, and the result does not depend on them. A facet of
+/// one's own is asked from the calling thread alone.
 ///
 /// Returns the ordered items, each followed by one space; "" for no items.
 /// Throws EConvertError for the first character, in item order, that is not an
