@@ -8,54 +8,29 @@
 // with the result. Painting comes after both and is left out of both.
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QString>
 #include <QWindow>
 
+#include <quirkrank/bench_support.h>
 #include <quirkrank/engine.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "Application.h"
-#include "Median.h"
 #include "Unit1.h"
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr qsizetype kSeriesSize = qsizetype{1} << 20;
-
-// Whole numbers of one to five digits, one space apart, as a user would type
-// them; always the same ones.
-QString TypedSeries() {
-  std::mt19937 random(20240601);
-  std::uniform_int_distribution<int> digits(1, 5);
-  std::uniform_int_distribution<int> digit(0, 9);
-  QString series;
-  series.reserve(kSeriesSize);
-  while (series.size() < kSeriesSize) {
-    if (!series.isEmpty()) series += u' ';
-    for (int i = digits(random); i > 0; --i) series += QChar(u'0' + digit(random));
-  }
-  series.truncate(kSeriesSize);
-  return series;
-}
-
-template <typename Work>
-double Milliseconds(Work&& work) {
-  QElapsedTimer timer;
-  timer.start();
-  work();
-  return static_cast<double>(timer.nsecsElapsed()) / 1e6;
-}
+constexpr std::size_t kSeriesSize = std::size_t{1} << 20;
 
 }  // namespace
 
@@ -73,7 +48,7 @@ int main(int argc, char* argv[]) {
   auto* button1 = form.findChild<QPushButton*>(u"Button1"_s);
   if (edit1 == nullptr || edit2 == nullptr || button1 == nullptr) return 1;
 
-  const QString typed = TypedSeries();
+  const QString typed = QString::fromStdString(quirkrank::bench::TypedSeries(kSeriesSize));
   const std::string normalized = quirkrank::NormalizeSeries(typed.toStdString());
   const QString series = QString::fromStdString(normalized);
   const QString result =
@@ -89,29 +64,29 @@ int main(int argc, char* argv[]) {
   std::vector<double> one_box_ms;
   for (int i = 0; i < repeats; ++i) {
     start_state();
-    click_ms.push_back(Milliseconds([&] { button1->click(); }));
+    click_ms.push_back(quirkrank::bench::Milliseconds([&] { button1->click(); }));
     if (edit1->text() != series || edit2->text() != result) {
       std::fprintf(stderr, "click_bench: the click did not give the expected texts\n");
       return 1;
     }
     start_state();
-    qt_ms.push_back(Milliseconds([&] {
+    qt_ms.push_back(quirkrank::bench::Milliseconds([&] {
       edit1->setText(series);
       edit2->setText(result);
     }));
     edit1->setText(QString());
     QCoreApplication::processEvents();
-    one_box_ms.push_back(Milliseconds([&] { edit1->setText(series); }));
+    one_box_ms.push_back(quirkrank::bench::Milliseconds([&] { edit1->setText(series); }));
   }
 
   const double click = quirkrank::bench::Median(click_ms);
   const double qt = quirkrank::bench::Median(qt_ms);
   std::printf("A click on a series of %lld characters (%lld in the result), median of %d:\n",
               static_cast<long long>(typed.size()), static_cast<long long>(result.size()), repeats);
-  std::printf("  %-40s %8.1f ms\n", "the click", click);
-  std::printf("  %-40s %8.1f ms\n", "Qt setting the two boxes' texts", qt);
-  std::printf("  %-40s %8.2fx\n", "ratio", click / qt);
-  std::printf("  %-40s %8.1f ms\n", "Qt setting one box's text of 1 MiB",
-              quirkrank::bench::Median(one_box_ms));
+  quirkrank::bench::PrintMilliseconds("the click", click);
+  quirkrank::bench::PrintMilliseconds("Qt setting the two boxes' texts", qt);
+  quirkrank::bench::PrintRatio(click / qt);
+  quirkrank::bench::PrintMilliseconds("Qt setting one box's text of 1 MiB",
+                                      quirkrank::bench::Median(one_box_ms));
   return 0;
 }

@@ -22,16 +22,17 @@
 
 #include <time.h>
 
+#include <quirkrank/bench_support.h>
+
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "Application.h"
-#include "Median.h"
 #include "Unit1.h"
 
 using namespace Qt::StringLiterals;
@@ -51,30 +52,6 @@ void Idle(double seconds) {
   QEventLoop loop;
   QTimer::singleShot(static_cast<int>(seconds * 1000), &loop, &QEventLoop::quit);
   loop.exec();
-}
-
-// Whole numbers of one to five digits, one space apart, `size` characters in
-// all; always the same ones.
-QString Series(qsizetype size) {
-  std::mt19937 random(20240601);
-  std::uniform_int_distribution<int> digits(1, 5);
-  std::uniform_int_distribution<int> digit(0, 9);
-  QString series;
-  series.reserve(size);
-  while (series.size() < size) {
-    if (!series.isEmpty()) series += u' ';
-    for (int i = digits(random); i > 0; --i) series += QChar(u'0' + digit(random));
-  }
-  series.truncate(size);
-  return series;
-}
-
-template <typename Work>
-double Milliseconds(Work&& work) {
-  QElapsedTimer timer;
-  timer.start();
-  work();
-  return static_cast<double>(timer.nsecsElapsed()) / 1e6;
 }
 
 struct Figures {
@@ -111,11 +88,11 @@ Figures Measure(QLineEdit& box, const QString& text, int repeats) {
   for (int i = 0; i < repeats; ++i) {
     QTest::keyClick(&box, Qt::Key_End);
     box.repaint();
-    key_ms.push_back(Milliseconds([&] {
+    key_ms.push_back(quirkrank::bench::Milliseconds([&] {
       QTest::keyClick(&box, Qt::Key_7);
       box.repaint();
     }));
-    click_ms.push_back(Milliseconds([&] {
+    click_ms.push_back(quirkrank::bench::Milliseconds([&] {
       QTest::mouseClick(&box, Qt::LeftButton, Qt::NoModifier, middle);
       box.repaint();
     }));
@@ -153,7 +130,8 @@ int main(int argc, char* argv[]) {
 
   std::printf("%-18s %10s %14s %12s %12s\n", "box", "text", "idle CPU", "key press", "click");
   for (const qsizetype size : {qsizetype{256} << 10, qsizetype{1} << 20, qsizetype{10} << 20}) {
-    const QString text = Series(size);
+    const QString text =
+        QString::fromStdString(quirkrank::bench::TypedSeries(static_cast<std::size_t>(size)));
     for (const auto& [name, box] : boxes) {
       const Figures figures = Measure(*box, text, repeats);
       std::printf("%-18s %7lld KiB %11.2f %% %9.1f ms %9.1f ms\n", name,

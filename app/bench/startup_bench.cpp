@@ -12,6 +12,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <quirkrank/bench_support.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
@@ -19,8 +21,6 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-#include "Median.h"
 
 extern char** environ;
 
@@ -85,28 +85,13 @@ int main(int argc, char* argv[]) {
     const int repeats = std::max(1, std::atoi(argv[1]));
     const std::string program = argv[2];
     const std::string baseline = argv[3];
-    // One run each to warm the file cache and the font caches.
-    TimeToFirstFrame(program);
-    TimeToFirstFrame(baseline);
-    std::vector<double> program_ms;
-    std::vector<double> baseline_ms;
-    for (int i = 0; i < repeats; ++i) {
-      // In turns, and each first in every other round, so that a load that
-      // comes and goes falls on both alike.
-      if (i % 2 == 0) {
-        program_ms.push_back(TimeToFirstFrame(program));
-        baseline_ms.push_back(TimeToFirstFrame(baseline));
-      } else {
-        baseline_ms.push_back(TimeToFirstFrame(baseline));
-        program_ms.push_back(TimeToFirstFrame(program));
-      }
-    }
-    const double program_median = quirkrank::bench::Median(program_ms);
-    const double baseline_median = quirkrank::bench::Median(baseline_ms);
+    const quirkrank::bench::MediansOfTwo medians = quirkrank::bench::MediansInTurns(
+        repeats, [&] { return TimeToFirstFrame(program); },
+        [&] { return TimeToFirstFrame(baseline); });
     std::printf("Start-up to the first shown frame, median of %d runs each:\n", repeats);
-    std::printf("  %-40s %8.1f ms\n", FileName(program).c_str(), program_median);
-    std::printf("  %-40s %8.1f ms\n", FileName(baseline).c_str(), baseline_median);
-    std::printf("  %-40s %8.2fx\n", "ratio", program_median / baseline_median);
+    quirkrank::bench::PrintMilliseconds(FileName(program), medians.first);
+    quirkrank::bench::PrintMilliseconds(FileName(baseline), medians.second);
+    quirkrank::bench::PrintRatio(medians.first / medians.second);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "startup_bench: %s\n", error.what());
     return 1;

@@ -13,36 +13,19 @@
 
 #include <commctrl.h>
 
+#include <quirkrank/bench_support.h>
 #include <quirkrank/engine.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cwchar>
 #include <exception>
-#include <random>
 #include <string>
 #include <vector>
 
-#include "Median.h"
 #include "Unit1.h"
 
 namespace {
-
-// Whole numbers of one to five digits, one space apart, as a user would type
-// them; always the same ones.
-std::string TypedSeries(std::size_t size) {
-  std::mt19937 random(20240601);
-  std::uniform_int_distribution<int> digits(1, 5);
-  std::uniform_int_distribution<int> digit(0, 9);
-  std::string series;
-  series.reserve(size);
-  while (series.size() < size) {
-    if (!series.empty()) series += ' ';
-    for (int i = digits(random); i > 0; --i) series += static_cast<char>('0' + digit(random));
-  }
-  series.resize(size);
-  return series;
-}
 
 std::wstring Wide(const std::string& ascii) { return std::wstring(ascii.begin(), ascii.end()); }
 
@@ -63,19 +46,6 @@ void Settle() {
   }
 }
 
-template <typename Work>
-double Milliseconds(Work&& work) {
-  LARGE_INTEGER frequency;
-  LARGE_INTEGER start;
-  LARGE_INTEGER end;
-  QueryPerformanceFrequency(&frequency);
-  QueryPerformanceCounter(&start);
-  work();
-  QueryPerformanceCounter(&end);
-  return static_cast<double>(end.QuadPart - start.QuadPart) * 1e3 /
-         static_cast<double>(frequency.QuadPart);
-}
-
 }  // namespace
 
 int wmain(int argc, wchar_t* argv[]) {
@@ -92,7 +62,7 @@ int wmain(int argc, wchar_t* argv[]) {
     form.Show(SW_SHOWNORMAL);
     Settle();
 
-    const std::string typed_text = TypedSeries(size);
+    const std::string typed_text = quirkrank::bench::TypedSeries(size);
     const std::string normalized = quirkrank::NormalizeSeries(typed_text);
     const std::wstring typed = Wide(typed_text);
     const std::wstring series = Wide(normalized);
@@ -108,30 +78,32 @@ int wmain(int argc, wchar_t* argv[]) {
     std::vector<double> one_box_ms;
     for (int i = 0; i < repeats; ++i) {
       start_state();
-      click_ms.push_back(Milliseconds([&] { SendMessageW(form.Button1, BM_CLICK, 0, 0); }));
+      click_ms.push_back(
+          quirkrank::bench::Milliseconds([&] { SendMessageW(form.Button1, BM_CLICK, 0, 0); }));
       if (Text(form.Edit1) != series || Text(form.edit2) != result) {
         std::fprintf(stderr, "click_bench: the click did not give the expected texts\n");
         return 1;
       }
       start_state();
-      edit_ms.push_back(Milliseconds([&] {
+      edit_ms.push_back(quirkrank::bench::Milliseconds([&] {
         SetWindowTextW(form.Edit1, series.c_str());
         SetWindowTextW(form.edit2, result.c_str());
       }));
       SetWindowTextW(form.Edit1, L"");
       Settle();
-      one_box_ms.push_back(Milliseconds([&] { SetWindowTextW(form.Edit1, series.c_str()); }));
+      one_box_ms.push_back(
+          quirkrank::bench::Milliseconds([&] { SetWindowTextW(form.Edit1, series.c_str()); }));
     }
 
     const double click = quirkrank::bench::Median(click_ms);
     const double edit = quirkrank::bench::Median(edit_ms);
     std::printf("A click on a series of %zu characters (%zu in the result), median of %d:\n",
                 typed.size(), result.size(), repeats);
-    std::printf("  %-40s %8.1f ms\n", "the click", click);
-    std::printf("  %-40s %8.1f ms\n", "the boxes taking the two texts", edit);
-    std::printf("  %-40s %8.2fx\n", "ratio", click / edit);
-    std::printf("  %-40s %8.1f ms\n", "one box taking the series",
-                quirkrank::bench::Median(one_box_ms));
+    quirkrank::bench::PrintMilliseconds("the click", click);
+    quirkrank::bench::PrintMilliseconds("the boxes taking the two texts", edit);
+    quirkrank::bench::PrintRatio(click / edit);
+    quirkrank::bench::PrintMilliseconds("one box taking the series",
+                                        quirkrank::bench::Median(one_box_ms));
   } catch (const std::exception& error) {
     std::fprintf(stderr, "click_bench: %s\n", error.what());
     return 1;

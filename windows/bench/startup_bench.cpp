@@ -11,14 +11,15 @@
 
 #include <windows.h>
 
+#include <quirkrank/bench_support.h>
+#include <quirkrank/utf16.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-#include "Median.h"
 
 namespace {
 
@@ -80,8 +81,10 @@ double TimeToFirstWindow(const std::wstring& program) {
   return Seconds(ready - created) * 1e3;
 }
 
-std::wstring FileName(const std::wstring& path) {
-  return path.substr(path.find_last_of(L"\\/") + 1);
+// The name of the file at `path`, in UTF-8.
+std::string FileName(const std::wstring& path) {
+  return quirkrank::frontend::Utf16ToUtf8(
+      std::wstring_view(path).substr(path.find_last_of(L"\\/") + 1));
 }
 
 }  // namespace
@@ -95,28 +98,13 @@ int wmain(int argc, wchar_t* argv[]) {
     const int repeats = std::max(1, _wtoi(argv[1]));
     const std::wstring program = argv[2];
     const std::wstring baseline = argv[3];
-    // One run each to warm the file cache and the font caches.
-    TimeToFirstWindow(program);
-    TimeToFirstWindow(baseline);
-    std::vector<double> program_ms;
-    std::vector<double> baseline_ms;
-    for (int i = 0; i < repeats; ++i) {
-      // In turns, and each first in every other round, so that a load that
-      // comes and goes falls on both alike.
-      if (i % 2 == 0) {
-        program_ms.push_back(TimeToFirstWindow(program));
-        baseline_ms.push_back(TimeToFirstWindow(baseline));
-      } else {
-        baseline_ms.push_back(TimeToFirstWindow(baseline));
-        program_ms.push_back(TimeToFirstWindow(program));
-      }
-    }
-    const double program_median = quirkrank::bench::Median(program_ms);
-    const double baseline_median = quirkrank::bench::Median(baseline_ms);
+    const quirkrank::bench::MediansOfTwo medians = quirkrank::bench::MediansInTurns(
+        repeats, [&] { return TimeToFirstWindow(program); },
+        [&] { return TimeToFirstWindow(baseline); });
     std::printf("Start-up to the first shown window, median of %d runs each:\n", repeats);
-    std::printf("  %-40ls %8.1f ms\n", FileName(program).c_str(), program_median);
-    std::printf("  %-40ls %8.1f ms\n", FileName(baseline).c_str(), baseline_median);
-    std::printf("  %-40s %8.2fx\n", "ratio", program_median / baseline_median);
+    quirkrank::bench::PrintMilliseconds(FileName(program), medians.first);
+    quirkrank::bench::PrintMilliseconds(FileName(baseline), medians.second);
+    quirkrank::bench::PrintRatio(medians.first / medians.second);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "startup_bench: %s\n", error.what());
     return 1;
