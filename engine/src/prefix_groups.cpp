@@ -3,9 +3,14 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 #include <numeric>
+#include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "collation.h"
 #include "count_tree.h"
@@ -323,8 +328,15 @@ PrefixGroups Regroup(const PrefixGroups& groups, const std::vector<std::uint32_t
   return merged;
 }
 
+// A group's cut key, spelled on demand, and which group it was spelled for.
+struct SpelledKey {
+  static constexpr std::uint32_t kNoGroup = std::numeric_limits<std::uint32_t>::max();
+  std::uint32_t group = kNoGroup;
+  std::string text;
+};
+
 // Asks the collation about the groups' cut keys, spelled on demand, two at
-// a time, so that no more than two keys are ever kept.
+// a time, so that no more than two keys per thread are ever kept.
 template <typename Item>
 class GroupCollation {
  public:
@@ -332,13 +344,14 @@ class GroupCollation {
                  const std::collate<char>& collate)
       : groups_(groups), items_(items), compareLength_(compareLength), collate_(collate) {}
 
-  // The sign of the collation's order of groups a and b; `keyA` and `keyB`
-  // hold their keys when `a` and `b` are what they were spelled for last.
-  int Compare(std::uint32_t a, std::uint32_t b, std::string& keyA, std::string& keyB) const {
+  // The collation's order of groups a and b, negative, zero or positive;
+  // `keyA` and `keyB` are spelled anew only for another group than before.
+  int Compare(std::uint32_t a, std::uint32_t b, SpelledKey& keyA, SpelledKey& keyB) const {
     Spell(a, keyA);
     Spell(b, keyB);
-    return collate_.compare(keyA.data() + 4, keyA.data() + keyA.size(), keyB.data() + 4,
-                            keyB.data() + keyB.size());
+    const std::string& x = keyA.text;
+    const std::string& y = keyB.text;
+    return collate_.compare(x.data(), x.data() + x.size(), y.data(), y.data() + y.size());
   }
 
   // Whether the collation's facet may be asked from several threads at once:
@@ -347,9 +360,9 @@ class GroupCollation {
     return collation.name() != "*";
   }
 
-  // The order of every group g from `first` on with the one before it in
-  // `sequence` (-1, 0 or 1) into order[g], on several threads for many
-  // groups. Keys up to the compared length cost a call each of about a
+  // The order of every group in `sequence` with the one before it (-1, 0
+  // or 1) into `order`, at the later one's place, on several threads for
+  // many groups. Keys up to the compared length cost a call each of about a
   // microsecond, so a thread pays for itself from a few thousand on.
   void CompareNeighbours(const std::vector<std::uint32_t>& sequence, bool inParallel,
                          std::vector<std::int8_t>& order) const {
@@ -357,8 +370,8 @@ class GroupCollation {
     constexpr std::size_t kPiece = 4096;
     ForEachPiece(sequence.size(), inParallel ? kPiece : sequence.size() + 1,
                  [&](std::size_t begin, std::size_t end) {
-                   std::string previous;
-                   std::string current;
+                   SpelledKey previous;
+                   SpelledKey current;
                    for (std::size_t k = std::max<std::size_t>(begin, 1); k < end; ++k) {
                      // The representatives lie all over memory, and so do the digits of
                      // long ones; asking for them a few groups ahead hides most of the wait.
@@ -366,7 +379,7 @@ class GroupCollation {
                      if (k + kAhead < end) Prefetch(Representative(sequence[k + kAhead]).data());
                      const int sign = Compare(sequence[k - 1], sequence[k], previous, current);
                      order[k] = static_cast<std::int8_t>((sign > 0) - (sign < 0));
-                     previous.swap(current);
+                     std::swap(previous, current);
                    }
                  });
   }
@@ -376,15 +389,11 @@ class GroupCollation {
     return items_[groups_.members[groups_.starts[g]].item];
   }
 
-  // The key is kept behind the group's number, written into its first bytes.
-  void Spell(std::uint32_t g, std::string& key) const {
-    std::uint32_t spelled = 0;
-    if (key.size() >= 4) std::memcpy(&spelled, key.data(), 4);
-    if (key.size() >= 4 && spelled == g + 1) return;
-    key.assign(4, '\0');
-    const std::uint32_t tag = g + 1;
-    std::memcpy(key.data(), &tag, 4);
-    AppendKeyPrefix(Representative(g), compareLength_, key);
+  void Spell(std::uint32_t g, SpelledKey& key) const {
+    if (key.group == g) return;
+    key.group = g;
+    key.text.clear();
+    AppendKeyPrefix(Representative(g), compareLength_, key.text);
   }
 
   const PrefixGroups& groups_;
@@ -438,8 +447,8 @@ void SortByCollation(const GroupCollation<Item>& collation, const std::vector<st
     constexpr std::size_t kPairsPerPiece = 64;
     ForEachPiece(pairs, inParallel ? kPairsPerPiece : pairs + 1,
                  [&](std::size_t firstPair, std::size_t endPair) {
-                   std::string keyA;
-                   std::string keyB;
+                   SpelledKey keyA;
+                   SpelledKey keyB;
                    for (std::size_t pair = firstPair; pair < endPair; ++pair) {
                      const std::size_t r = 2 * pair;
                      const std::uint32_t begin = r == 0 ? 0 : runEnds[r - 1];
