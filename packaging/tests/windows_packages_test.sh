@@ -38,11 +38,12 @@ else
 fi
 package="quirkrank-$version-$system"
 
-# A fresh folder each time but for the prefix, which takes a while to make
-# and which a run that passes leaves as it found it.
+# A fresh folder and prefix each time. A prefix takes 1.3 GB (Wine copies its
+# DLLs into it), so a run that passes removes it again; one that fails leaves
+# it for a look.
 prefix="$work/prefix"
+rm -rf "$work"
 mkdir -p "$work"
-find "$work" -mindepth 1 -maxdepth 1 ! -name prefix ! -name prefix.lock -exec rm -rf {} +
 quietly "$work/cpack.log" "$cpack" -G "ZIP;NSIS" --config "$build/CPackConfig.cmake" -B "$work/packages"
 
 # The zip: one folder with the program, the README and the licence.
@@ -62,13 +63,12 @@ registry() { # KEY [BITS]: the key's values as "name=data" lines, in the program
     sed -n 's/^ *\([A-Za-z]*\) *REG_[A-Z_]* *\(.*\)$/\1=\2/p' | LC_ALL=C sort
 }
 
-# A run that failed half-way may have left the program installed.
-if [ -e "$install_dir" ] || [ -e "$menu_dir" ]; then rm -rf "$prefix"; fi
-
 app=""
+passed=no
 cleanup() {
   wine_desktop_stop
   if [ -n "$app" ]; then wait "$app" 2>/dev/null || true; fi
+  if [ "$passed" = yes ]; then rm -rf "$prefix"; fi
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
@@ -123,3 +123,4 @@ pass "nothing left in Program Files"
 pass "nothing left in the Start menu"
 require "the entry among the installed programs after the uninstall" "" "$(registry "$uninstall_key")"
 require "the installer's own registry key after the uninstall" "" "$(registry "$vendor_key")"
+passed=yes
