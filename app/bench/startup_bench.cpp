@@ -85,13 +85,10 @@ int main(int argc, char* argv[]) {
     const int repeats = std::max(1, std::atoi(argv[1]));
     const std::string program = argv[2];
     const std::string baseline = argv[3];
-    const quirkrank::bench::MediansOfTwo medians = quirkrank::bench::MediansInTurns(
-        repeats, [&] { return TimeToFirstFrame(program); },
+    quirkrank::bench::ReportInTurns(
+        "Start-up to the first shown frame", repeats, FileName(program),
+        [&] { return TimeToFirstFrame(program); }, FileName(baseline),
         [&] { return TimeToFirstFrame(baseline); });
-    std::printf("Start-up to the first shown frame, median of %d runs each:\n", repeats);
-    quirkrank::bench::PrintMilliseconds(FileName(program), medians.first);
-    quirkrank::bench::PrintMilliseconds(FileName(baseline), medians.second);
-    quirkrank::bench::PrintRatio(medians.first / medians.second);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "startup_bench: %s\n", error.what());
     return 1;

@@ -98,13 +98,10 @@ int wmain(int argc, wchar_t* argv[]) {
     const int repeats = std::max(1, _wtoi(argv[1]));
     const std::wstring program = argv[2];
     const std::wstring baseline = argv[3];
-    const quirkrank::bench::MediansOfTwo medians = quirkrank::bench::MediansInTurns(
-        repeats, [&] { return TimeToFirstWindow(program); },
+    quirkrank::bench::ReportInTurns(
+        "Start-up to the first shown window", repeats, FileName(program),
+        [&] { return TimeToFirstWindow(program); }, FileName(baseline),
         [&] { return TimeToFirstWindow(baseline); });
-    std::printf("Start-up to the first shown window, median of %d runs each:\n", repeats);
-    quirkrank::bench::PrintMilliseconds(FileName(program), medians.first);
-    quirkrank::bench::PrintMilliseconds(FileName(baseline), medians.second);
-    quirkrank::bench::PrintRatio(medians.first / medians.second);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "startup_bench: %s\n", error.what());
     return 1;

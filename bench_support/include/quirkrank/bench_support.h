@@ -92,6 +92,23 @@ inline void PrintMilliseconds(std::string_view what, double milliseconds) {
 /// Takes the ratio of two figures; prints it as the report's line "ratio".
 inline void PrintRatio(double ratio) { std::printf("  %-40s %8.2fx\n", "ratio", ratio); }
 
+/// Takes what is measured, a number of rounds and two programs, each a name
+/// and a measurement as MediansInTurns() takes it; measures both in turns and
+/// prints the report: what is measured and the rounds, each program's median
+/// and their ratio. Throws what the measurements throw.
+template <typename MeasureFirst, typename MeasureSecond>
+void ReportInTurns(std::string_view what, int rounds, std::string_view first_name,
+                   MeasureFirst&& measure_first, std::string_view second_name,
+                   MeasureSecond&& measure_second) {
+  const MediansOfTwo medians = MediansInTurns(rounds, std::forward<MeasureFirst>(measure_first),
+                                              std::forward<MeasureSecond>(measure_second));
+  std::printf("%.*s, median of %d runs each:\n", static_cast<int>(what.size()), what.data(),
+              std::max(1, rounds));
+  PrintMilliseconds(first_name, medians.first);
+  PrintMilliseconds(second_name, medians.second);
+  PrintRatio(medians.first / medians.second);
+}
+
 }  // namespace quirkrank::bench
 
 #endif  // QUIRKRANK_BENCH_SUPPORT_H_
