@@ -136,7 +136,7 @@ std::string SortItems(std::span<const Item> items, const std::locale& collation,
   for (std::size_t i = 0; i < items.size(); ++i) {
     const std::string_view item = items[i];
     CopyShort(item, result.data() + places[i]);
-    if (item.size() > kCountedDigits) digits &= AllDigits(item, BestVectorPath());
+    if (item.size() > kCountedDigits) digits &= AllDigits(item, path);
   }
   if (!digits) ThrowFirstNonDigit(items);
   return result;

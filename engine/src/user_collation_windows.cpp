@@ -2,12 +2,6 @@
 // user's default locale, as a std::collate<char> facet. The one place where
 // the engine uses more than the standard library.
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
 #include <windows.h>
 
 #include <climits>
