@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "bucket_order.h"
 #include "collation.h"
 #include "count_tree.h"
 #include "greater_counter.h"
@@ -21,56 +22,12 @@
 namespace quirkrank::detail {
 namespace {
 
-// Keys are a space and then digit words, and no digit word is the start of
-// another, so two keys compare, byte by byte, as their first different digits'
-// words do - unless the compared prefix ends before the words differ. That
-// makes the byte order of the prefixes a radix order on the digits, with each
-// digit's bucket its word's place among the words.
+// Keys are a space and then digit words, so two cut keys compare, under a
+// collation that a bucket order models, as their first different digits'
+// tokens rank (bucket_order.h): that makes the grouping a radix sort on the
+// digits.
 
-constexpr std::size_t kBuckets = DigitWords.size();
-
-// No word is the start of another.
-static_assert([] {
-  for (const std::string_view a : DigitWords)
-    for (const std::string_view b : DigitWords)
-      if (a != b && b.starts_with(a)) return false;
-  return true;
-}());
-
-// The digits in the byte order of their words: 8 5 4 9 1 7 6 3 2 0, for
-// eight five four nine one seven six three two zero.
-constexpr std::array<std::uint8_t, kBuckets> kDigitOfRank = [] {
-  std::array<std::uint8_t, kBuckets> digits{};
-  for (std::size_t d = 0; d < kBuckets; ++d) digits[d] = static_cast<std::uint8_t>(d);
-  // Insertion sort, which is short and runs at compile time.
-  for (std::size_t i = 1; i < kBuckets; ++i)
-    for (std::size_t j = i; j > 0 && DigitWords[digits[j]] < DigitWords[digits[j - 1]]; --j)
-      std::swap(digits[j], digits[j - 1]);
-  return digits;
-}();
-
-// Each digit's word's place in that order.
-constexpr std::array<std::uint8_t, kBuckets> kWordRank = [] {
-  std::array<std::uint8_t, kBuckets> ranks{};
-  for (std::size_t r = 0; r < kBuckets; ++r) ranks[kDigitOfRank[r]] = static_cast<std::uint8_t>(r);
-  return ranks;
-}();
-
-// When a single letter is left to compare, only the first letters count:
-// each digit's bucket is the place of its first letter among the first
-// letters, e(ight) f(our, ive) n(ine) o(ne) s(ix, even) t(wo, hree) z(ero).
-constexpr std::array<std::uint8_t, kBuckets> kFirstLetterClass = [] {
-  std::array<std::uint8_t, kBuckets> classes{};
-  for (std::size_t d = 0; d < kBuckets; ++d) {
-    for (std::size_t r = 0; r < kBuckets; ++r) {
-      const std::size_t other = kDigitOfRank[r];
-      if (DigitWords[other].front() < DigitWords[d].front() &&
-          (r == 0 || DigitWords[kDigitOfRank[r - 1]].front() != DigitWords[other].front()))
-        ++classes[d];
-    }
-  }
-  return classes;
-}();
+constexpr std::size_t kBuckets = BucketOrder::kBuckets;
 constexpr std::size_t kHeadBytes = sizeof(std::uint64_t);
 
 // The first eight bytes of an item, as if copied into a zeroed word: the
@@ -128,11 +85,11 @@ struct Range {
 // exactly one split, where it falls in a greater bucket, and the range being
 // split is in series order.
 template <typename Item>
-class ByteOrderGrouper {
+class RadixGrouper {
  public:
-  ByteOrderGrouper(std::span<const Item> items, std::span<const char> firstDigits,
-                   std::size_t compareLength)
-      : items_(items), firstDigits_(firstDigits), compareLength_(compareLength) {}
+  RadixGrouper(std::span<const Item> items, std::span<const char> firstDigits,
+               std::size_t compareLength, const BucketOrder& order)
+      : items_(items), firstDigits_(firstDigits), compareLength_(compareLength), order_(order) {}
 
   PrefixGroups Run() {
     const auto count = static_cast<std::uint32_t>(items_.size());
@@ -204,12 +161,11 @@ class ByteOrderGrouper {
   // other buffer; the buckets are pushed in descending order so that they
   // are taken in ascending order.
   void Split(const Range& range) {
-    const bool lastLetter = range.letters == 1;
     if (bucketOf_.size() < items_.size()) bucketOf_.resize(items_.size());
     std::array<std::uint32_t, kBuckets> counts{};
     for (std::uint32_t i = range.begin; i < range.end; ++i) {
       const std::size_t d = DigitAt(range.where, i, range.digit);
-      const std::uint8_t bucket = lastLetter ? kFirstLetterClass[d] : kWordRank[d];
+      const auto bucket = static_cast<std::uint8_t>(order_.BucketOf(d, range.letters));
       bucketOf_[i] = bucket;
       ++counts[bucket];
     }
@@ -245,18 +201,15 @@ class ByteOrderGrouper {
     }
     for (std::size_t b = kBuckets; b-- > 0;) {
       if (counts[b] == 0) continue;
-      std::size_t lettersLeft = 0;
-      if (!lastLetter) {
-        const std::size_t wordLength = kWordLength[kDigitOfRank[b]];
-        lettersLeft = wordLength >= range.letters ? 0 : range.letters - wordLength;
-      }
-      pending_.push_back({bucketStart[b], bucketStart[b + 1], range.digit + 1, lettersLeft, where});
+      pending_.push_back({bucketStart[b], bucketStart[b + 1], range.digit + 1,
+                          order_.LettersAfter(b, range.letters), where});
     }
   }
 
   std::span<const Item> items_;
   std::span<const char> firstDigits_;
   std::size_t compareLength_;
+  const BucketOrder& order_;
   PrefixGroups groups_;
   Buffer<GroupMember> spare_;
   // The items' heads, in the same places as the members in either buffer.
@@ -519,7 +472,8 @@ PrefixGroups ApplyCollation(PrefixGroups groups, std::span<const Item> items,
 template <typename Item>
 PrefixGroups GroupByPrefix(std::span<const Item> items, std::span<const char> firstDigits,
                            std::size_t compareLength, const std::locale& collation) {
-  PrefixGroups groups = ByteOrderGrouper<Item>(items, firstDigits, compareLength).Run();
+  PrefixGroups groups =
+      RadixGrouper<Item>(items, firstDigits, compareLength, kByteBucketOrder).Run();
   if (CollatesByBytes(collation) || groups.GroupCount() == 1) return groups;
   return ApplyCollation(std::move(groups), items, compareLength, collation);
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bucket_order.h"
 #include "collation.h"
 #include "count_tree.h"
 #include "greater_counter.h"
@@ -163,6 +164,29 @@ TEST(CountTreeTest, SumsAndFindsAsAPlainArray) {
         for (std::uint32_t below = counts[0]; below <= rank; below += counts[++expected]) {
         }
         ASSERT_EQ(tree.Find(rank), expected) << "size " << size << ", rank " << rank;
+      }
+    }
+  }
+}
+
+// The radix sort's buckets under byte order, against the bytes of the
+// tokens themselves.
+TEST(ByteBucketOrderTest, RanksTokensAsTheirBytes) {
+  using quirkrank::detail::kByteBucketOrder;
+  using quirkrank::detail::TokenOf;
+  for (std::size_t letters = 1; letters <= 7; ++letters) {
+    for (std::size_t a = 0; a < DigitWords.size(); ++a) {
+      const std::string_view tokenA = TokenOf(a, letters);
+      EXPECT_EQ(tokenA, DigitWords[a].substr(0, letters));
+      EXPECT_EQ(kByteBucketOrder.LettersAfter(kByteBucketOrder.BucketOf(a, letters), letters),
+                letters - tokenA.size())
+          << a << " with " << letters << " letters left";
+      for (std::size_t b = 0; b < DigitWords.size(); ++b) {
+        const int bytes = tokenA.compare(TokenOf(b, letters));
+        const std::size_t bucketA = kByteBucketOrder.BucketOf(a, letters);
+        const std::size_t bucketB = kByteBucketOrder.BucketOf(b, letters);
+        EXPECT_EQ(bytes < 0, bucketA < bucketB) << a << " " << b << " with " << letters;
+        EXPECT_EQ(bytes == 0, bucketA == bucketB) << a << " " << b << " with " << letters;
       }
     }
   }
