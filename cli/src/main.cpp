@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <exception>
 #include <new>
 #include <string>
@@ -23,17 +22,6 @@ using quirkrank::cli::CliError;
 using quirkrank::cli::CommandLine;
 using quirkrank::cli::InputText;
 
-// NormalizeSeries() in place: the text may be as large as memory, and a file
-// of numbers often holds no space at all.
-void NormalizeInPlace(std::span<char> text) {
-  char* const end = text.data() + text.size();
-  for (char* space = text.data();
-       (space = static_cast<char*>(
-            std::memchr(space, ' ', static_cast<std::size_t>(end - space)))) != nullptr;) {
-    *space++ = ',';
-  }
-}
-
 // The failure for a character that is not a digit, named where it stands.
 CliError BadCharacter(const InputText& input, std::size_t offset, const char* message) {
   const InputText::Place place = input.Locate(offset);
@@ -43,7 +31,8 @@ CliError BadCharacter(const InputText& input, std::size_t offset, const char* me
 
 // The ordered series, as a click shows it: the items, each followed by a space.
 std::string SortInput(InputText& input) {
-  NormalizeInPlace(input.bytes());
+  // In place: the text may be as large as memory.
+  quirkrank::NormalizeSeriesInPlace(input.bytes());
   // For the split a NUL ends the text, which would drop whatever follows it
   // without a word; a file is all it holds, so a NUL is a character like any
   // other that is not a digit, and reported after those in the items before it.

@@ -8,7 +8,9 @@
 #include <utility>
 
 #include "buffer.h"
+#include "parallel.h"
 #include "quirkrank/engine.h"
+#include "series_cut.h"
 
 namespace quirkrank {
 namespace {
@@ -99,14 +101,19 @@ std::size_t ReadQuotedItem(std::string_view text, std::size_t pos, Append append
   return text.size();
 }
 
-// The comma-text split, written once for both forms of its result. Hands
+// The text up to its first NUL, which ends it for the split.
+std::string_view UpToNul(std::string_view text) noexcept {
+  return text.substr(0, std::min(text.find('\0'), text.size()));
+}
+
+// The comma-text split of `text`, which holds no NUL, from `from` on as if
+// the text began there; written once for every form of its result. Hands
 // every unquoted item to `sink.Plain(item)`, a view into `text`, and every
 // quoted one to `sink.BeginQuoted(quotePosition)` followed by
 // `sink.AppendQuoted(piece)` for the pieces of its unquoted text.
 template <typename Sink>
-void CutSeries(std::string_view text, Sink& sink) {
-  text = text.substr(0, std::min(text.find('\0'), text.size()));
-  std::size_t pos = SkipBlanks(text, 0);
+void CutSeries(std::string_view text, std::size_t from, Sink& sink) {
+  std::size_t pos = SkipBlanks(text, from);
   while (pos < text.size()) {
     if (text[pos] == kQuote) {
       sink.BeginQuoted(pos);
@@ -124,10 +131,53 @@ void CutSeries(std::string_view text, Sink& sink) {
 
 }  // namespace
 
+bool detail::SeriesCut::IsPieceStart(std::string_view text, std::size_t pos) noexcept {
+  if (pos == 0 || pos == text.size() || text[pos - 1] == ',') return true;
+  return IsBlank(text[pos - 1]) && !EndsUnquotedItem(text[pos]);
+}
+
+std::size_t detail::SeriesCut::NextPieceStart(std::string_view text, std::size_t pos) noexcept {
+  while (pos < text.size() && !IsPieceStart(text, pos)) {
+    if (EndsUnquotedItem(text[pos - 1])) {
+      ++pos;
+    } else {
+      // Inside an item the next candidate is right after its end.
+      pos = FindItemEnd(text, pos);
+      if (pos < text.size()) ++pos;
+    }
+  }
+  return pos;
+}
+
 std::string NormalizeSeries(std::string_view text) {
   std::string rewritten(text);
-  std::replace(rewritten.begin(), rewritten.end(), ' ', ',');
+  NormalizeSeriesInPlace(rewritten);
   return rewritten;
+}
+
+void NormalizeSeriesInPlace(std::span<char> text) {
+  constexpr std::size_t kPieceBytes = std::size_t{4} << 20;
+  detail::ForEachPiece(text.size(), kPieceBytes, [text](std::size_t begin, std::size_t end) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101U;
+    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FU;
+    constexpr std::uint64_t kHighBits = 0x8080808080808080U;
+    char* const bytes = text.data();
+    std::size_t pos = begin;
+    for (; end - pos >= 8; pos += 8) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, bytes + pos, sizeof word);
+      // The high bit of every byte that is a space, exactly; such a byte
+      // turns into a comma by an exclusive or.
+      const std::uint64_t diff = word ^ (kOnes * ' ');
+      const std::uint64_t spaces = ~(((diff & kLow7) + kLow7) | diff) & kHighBits;
+      // A text without spaces, such as a mapped file, is left untouched.
+      if (spaces == 0) continue;
+      word ^= (spaces >> 7) * static_cast<unsigned char>(' ' ^ ',');
+      std::memcpy(bytes + pos, &word, sizeof word);
+    }
+    for (; pos < end; ++pos)
+      if (bytes[pos] == ' ') bytes[pos] = ',';
+  });
 }
 
 std::vector<std::string> SplitSeries(std::string_view text) {
@@ -137,20 +187,86 @@ std::vector<std::string> SplitSeries(std::string_view text) {
     void BeginQuoted(std::size_t /*quotePosition*/) { items.emplace_back(); }
     void AppendQuoted(std::string_view piece) { items.back().append(piece); }
   } sink;
-  CutSeries(text, sink);
+  CutSeries(UpToNul(text), 0, sink);
   return std::move(sink.items);
 }
 
-SeriesItems::SeriesItems(std::string_view text) : text_(text) {
+SeriesItems::SeriesItems(std::string_view text)
+    : SeriesItems(text, std::min(detail::UsableProcessors(),
+                                 text.size() / detail::SeriesCut::kPieceBytes)) {}
+
+SeriesItems::SeriesItems(std::string_view text, std::size_t pieces) : text_(text) {
+  const std::string_view series = UpToNul(text);
+  // A quoted item may hold commas and blanks, so where it ends depends on
+  // where it began: the text is only cut in pieces before its first quote.
+  std::size_t inPieces = 0;
+  if (pieces >= 2) {
+    inPieces = series.find(kQuote);
+    if (inPieces == std::string_view::npos) inPieces = series.size();
+    while (!detail::SeriesCut::IsPieceStart(series, inPieces)) --inPieces;
+    CutInPieces(series.substr(0, inPieces), pieces);
+  }
+  CutRest(series, inPieces);
+}
+
+void SeriesItems::CutInPieces(std::string_view series, std::size_t pieces) {
+  // Each piece starts where the split may start afresh, at or after its
+  // share of the text.
+  std::vector<std::size_t> starts{0};
+  starts.reserve(pieces + 1);
+  for (std::size_t piece = 1; piece < pieces; ++piece) {
+    starts.push_back(detail::SeriesCut::NextPieceStart(
+        series, std::max(starts.back(), series.size() * piece / pieces)));
+  }
+  starts.push_back(series.size());
+  // First every piece counts its items, then writes their views at its place.
+  struct CountSink {
+    std::size_t count = 0;
+    void Plain(std::string_view /*item*/) { ++count; }
+    void BeginQuoted(std::size_t /*quotePosition*/) { ++count; }
+    void AppendQuoted(std::string_view /*piece*/) {}
+  };
+  struct PieceSink {
+    std::string_view* next;
+    void Plain(std::string_view item) { *next++ = item; }
+    // A piece holds no quote; this keeps the count right all the same.
+    void BeginQuoted(std::size_t /*quotePosition*/) { *next++ = {}; }
+    void AppendQuoted(std::string_view /*piece*/) {}
+  };
+  std::vector<std::size_t> firstItems(pieces + 1, 0);
+  const auto eachPiece = [&](auto cut) {
+    detail::ForEachPiece(pieces, 1, [&](std::size_t begin, std::size_t end) {
+      for (std::size_t piece = begin; piece < end; ++piece)
+        cut(piece, series.substr(0, starts[piece + 1]), starts[piece]);
+    });
+  };
+  eachPiece([&](std::size_t piece, std::string_view text, std::size_t from) {
+    CountSink sink;
+    CutSeries(text, from, sink);
+    firstItems[piece + 1] = sink.count;
+  });
+  for (std::size_t piece = 0; piece < pieces; ++piece) firstItems[piece + 1] += firstItems[piece];
+  const std::size_t count = firstItems[pieces];
+  if (count == 0) return;
+  if (!ReserveItems(count)) throw std::bad_alloc();
+  eachPiece([&](std::size_t piece, std::string_view text, std::size_t from) {
+    PieceSink sink{items_.get() + firstItems[piece]};
+    CutSeries(text, from, sink);
+  });
+  itemCount_ = count;
+}
+
+void SeriesItems::CutRest(std::string_view series, std::size_t from) {
+  const std::string_view rest = series.substr(from);
+  if (rest.empty()) return;
   // Every item owns a byte of its own that is a blank, a comma or a quote,
   // but for the last: the one that ends it, the comma that an empty item
   // stands on, or its opening quote. So room for that many items, asked for
   // at once, is never outgrown, and the pages that stay unused are never
   // touched. Where so much room cannot be had, it grows as needed instead.
-  const std::string_view series = text.substr(0, std::min(text.find('\0'), text.size()));
-  const std::size_t separators = CountSeparators(series);
-  if (separators > 0 && separators < std::numeric_limits<std::size_t>::max())
-    static_cast<void>(ReserveItems(separators + 1));
+  const std::size_t separators = CountSeparators(rest);
+  if (separators < std::numeric_limits<std::size_t>::max() - itemCount_ - 1)
+    static_cast<void>(ReserveItems(itemCount_ + separators + 1));
   // The buffer grows while quoted items are read, so their views are made
   // once it is complete.
   struct ViewSink {
@@ -168,7 +284,7 @@ SeriesItems::SeriesItems(std::string_view text) : text_(text) {
       series.unquoted_.insert(series.unquoted_.end(), piece.begin(), piece.end());
     }
   } sink{*this};
-  CutSeries(text, sink);
+  CutSeries(series, from, sink);
   for (std::size_t q = 0; q < quoted_.size(); ++q) {
     const std::size_t end = q + 1 < quoted_.size() ? quoted_[q + 1].bufferOffset : unquoted_.size();
     items_[quoted_[q].index] =

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "quirkrank/engine.h"
+#include "series_cut.h"
 #include "test_cases.h"
 
 namespace {
@@ -12,6 +13,7 @@ namespace {
 using quirkrank::NormalizeSeries;
 using quirkrank::SeriesItems;
 using quirkrank::SplitSeries;
+using quirkrank::detail::SeriesCut;
 using quirkrank::testing::CaseName;
 using quirkrank::testing::NamedCase;
 using Items = std::vector<std::string>;
@@ -32,6 +34,24 @@ class NormalizeSeriesTest : public testing::TestWithParam<NormalizeCase> {};
 
 TEST_P(NormalizeSeriesTest, TurnsEverySpaceIntoAComma) {
   EXPECT_EQ(NormalizeSeries(GetParam().text), GetParam().rewritten);
+  std::string inPlace = GetParam().text;
+  quirkrank::NormalizeSeriesInPlace(inPlace);
+  EXPECT_EQ(inPlace, GetParam().rewritten);
+}
+
+TEST(NormalizeSeriesInPlaceTest, RewritesALargeTextAsAPlainLoopDoes) {
+  // Large enough for several threads; spaces at every offset of the
+  // eight-byte words, in runs and alone, and bytes one off a space.
+  std::string text(std::size_t{9} << 20, '1');
+  std::mt19937 random(7);
+  std::uniform_int_distribution<int> pick(0, 5);
+  const std::string bytes = " \x1F!\xA0 ,";
+  for (char& c : text) c = bytes[static_cast<std::size_t>(pick(random))];
+  std::string expected = text;
+  for (char& c : expected)
+    if (c == ' ') c = ',';
+  quirkrank::NormalizeSeriesInPlace(text);
+  EXPECT_TRUE(text == expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -40,7 +60,9 @@ INSTANTIATE_TEST_SUITE_P(
                     NormalizeCase{" 5 , 6 ", ",5,,,6,"}, NormalizeCase{"3  1", "3,,1"},
                     NormalizeCase{"1,2,3", "1,2,3"}, NormalizeCase{"1\t2\n3", "1\t2\n3"},
                     NormalizeCase{"\xC3\xA9 \xE2\x82\xAC", "\xC3\xA9,\xE2\x82\xAC"},
-                    NormalizeCase{"a\0 b"s, "a\0,b"s}));
+                    NormalizeCase{"a\0 b"s, "a\0,b"s},
+                    NormalizeCase{"12345678 2345678 ", "12345678,2345678,"},
+                    NormalizeCase{"        \x1F!", ",,,,,,,,\x1F!"}));
 
 struct SplitCase : NamedCase {
   std::string text;
@@ -177,6 +199,128 @@ TEST(SeriesItemsTest, MovingKeepsTheViewsOfQuotedItems) {
   SeriesItems original(text);
   const SeriesItems moved = std::move(original);
   EXPECT_EQ(AsStrings(moved), (Items{"1\"", "2", "3"}));
+}
+
+// The cut in pieces must give the items and places of the cut on one
+// thread, wherever the pieces begin: on texts of every kind of character,
+// each cut in a few pieces and in one a byte, which starts a piece at every
+// place where one may start.
+void ExpectSameCutInPieces(const std::string& text) {
+  const SeriesItems whole = SeriesCut::InPieces(text, 1);
+  const Items items = AsStrings(whole);
+  ASSERT_EQ(items, SplitSeries(text));
+  for (const std::size_t pieces :
+       {std::size_t{2}, std::size_t{3}, text.size() / 2 + 1, text.size() + 1}) {
+    const SeriesItems cut = SeriesCut::InPieces(text, pieces);
+    ASSERT_EQ(AsStrings(cut), items) << pieces << " pieces";
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      ASSERT_EQ(cut.SourceOffset(i), whole.SourceOffset(i))
+          << "item " << i << ", " << pieces << " pieces";
+    }
+  }
+}
+
+struct PiecesCase : NamedCase {
+  std::string text;
+};
+
+class SeriesInPiecesTest : public testing::TestWithParam<PiecesCase> {};
+
+TEST_P(SeriesInPiecesTest, CutsAsOneThreadDoes) { ExpectSameCutInPieces(GetParam().text); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, SeriesInPiecesTest,
+    testing::Values(
+        PiecesCase{{"Empty"}, ""}, PiecesCase{{"OnlyBlanks"}, " \t\n\r\v\f\x01\x1F "},
+        PiecesCase{{"Lines"}, "1\n22\n333\n4444\n55555\n"},
+        PiecesCase{{"CarriageReturns"}, "1\r\n22\r\n\r\n333\r\n"},
+        PiecesCase{{"Commas"}, "1,22,333,4444"},
+        PiecesCase{{"EmptyItemsAndEdgeCommas"}, ",,1,,,22,,,"},
+        PiecesCase{{"CommasAfterBlanks"}, "1\n,2\t,\n,3\n\n,,\n4,\n"},
+        PiecesCase{{"CommasBeforeBlanks"}, ",\n1,\t2,\n\n,3"},
+        PiecesCase{{"EveryBlank"},
+                   "1\x01"
+                   "2\x02"
+                   "3\x08"
+                   "4\t5\n6\v7\f8\r9\x0E"
+                   "0\x1F"
+                   "1 2"},
+        PiecesCase{{"LongItems"}, "123456789012345678901234567890\n1\n12345678901234567,1"},
+        PiecesCase{{"InvalidUtf8"}, "\xFF\x80\n\xC3,\xE2\x82\n\xC3\xA9\t\xF0\x9F\x98\x80\n"},
+        PiecesCase{{"BytesAroundTheSeparators"}, "!\x7F\n+\x2D,\x21\t~\xA0\n/:\n"},
+        PiecesCase{{"QuoteFirst"}, "\"1,2\"\n3\n4,5"},
+        PiecesCase{{"QuoteLate"}, "1\n2,3\n45\n6,,7\n\"8,\n9\"\n10,11"},
+        PiecesCase{{"QuoteAfterABlank"}, "1\n2\n3 \"4\",5\n6"},
+        PiecesCase{{"QuoteAfterAComma"}, "1\n2\n3,\"4\"\"\",5\n6"},
+        PiecesCase{{"QuoteInsideAnItem"}, "1\n2\n34\"5\n6\n\"7\n8\""},
+        PiecesCase{{"UnclosedQuote"}, "1\n2\n3\n\"4,5 6\n7"},
+        PiecesCase{{"Nul"}, "1\n2\n3\0\n4\n\"5\""s}, PiecesCase{{"NulFirst"}, "\0\n1\n2"s}),
+    CaseName());
+
+TEST(SeriesInPiecesTest, AgreesWithTheRulesOnRandomTexts) {
+  // Mostly digits and separators, so that pieces meet items, empty items and
+  // blank runs at every place; now and then a quote.
+  const std::string alphabet = "0123456789,,\n\n\t\r \x01~\xC3\xA9";
+  std::mt19937 random(20261223);
+  std::uniform_int_distribution<std::size_t> length(0, 40);
+  std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
+  std::uniform_int_distribution<int> percent(0, 99);
+  for (int round = 0; round < 200; ++round) {
+    std::string text(length(random), ' ');
+    for (char& c : text) c = percent(random) < 2 ? '"' : alphabet[pick(random)];
+    SCOPED_TRACE(testing::PrintToString(text));
+    ASSERT_EQ(SplitSeries(text), SplitByTheRules(text));
+    ExpectSameCutInPieces(text);
+  }
+}
+
+// Where a piece may start, the items before and after it are those of the
+// whole text; where the next such place is, none lies before it.
+TEST(SeriesInPiecesTest, PiecesStartWhereTheSplitMayStartAfresh) {
+  const std::string alphabet = "0123456789,,\n\n\t ~";
+  std::mt19937 random(5);
+  std::uniform_int_distribution<std::size_t> length(0, 24);
+  std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
+  for (int round = 0; round < 2000; ++round) {
+    std::string text(length(random), ' ');
+    for (char& c : text) c = alphabet[pick(random)];
+    SCOPED_TRACE(testing::PrintToString(text));
+    const Items whole = SplitByTheRules(text);
+    std::size_t next = 0;
+    for (std::size_t pos = 0; pos <= text.size(); ++pos) {
+      if (pos >= next) {
+        next = SeriesCut::NextPieceStart(text, pos);
+        ASSERT_TRUE(SeriesCut::IsPieceStart(text, next)) << next;
+        for (std::size_t before = pos; before < next; ++before)
+          ASSERT_FALSE(SeriesCut::IsPieceStart(text, before)) << before;
+      }
+      if (!SeriesCut::IsPieceStart(text, pos)) continue;
+      Items joined = SplitByTheRules(text.substr(0, pos));
+      const Items after = SplitByTheRules(text.substr(pos));
+      joined.insert(joined.end(), after.begin(), after.end());
+      ASSERT_EQ(joined, whole) << "piece starting at " << pos;
+    }
+  }
+}
+
+TEST(SeriesInPiecesTest, ALargeTextIsCutOnSeveralThreadsAsOnOne) {
+  // Several pieces of SeriesCut::kPieceBytes, cut by the public constructor
+  // on as many processors as the machine lends it.
+  std::string text;
+  std::mt19937 random(11);
+  std::uniform_int_distribution<int> kind(0, 19);
+  while (text.size() < 5 * SeriesCut::kPieceBytes) {
+    text += std::to_string(random() % 100000);
+    const int separator = kind(random);
+    text += separator == 0 ? "," : separator == 1 ? "\n,\n" : separator == 2 ? "\r\n" : "\n";
+  }
+  const SeriesItems parallel(text);
+  const SeriesItems serial = SeriesCut::InPieces(text, 1);
+  ASSERT_EQ(parallel.items().size(), serial.items().size());
+  for (std::size_t i = 0; i < serial.items().size(); ++i) {
+    ASSERT_EQ(parallel.items()[i].data(), serial.items()[i].data()) << "item " << i;
+    ASSERT_EQ(parallel.items()[i].size(), serial.items()[i].size()) << "item " << i;
+  }
 }
 
 }  // namespace

@@ -19,6 +19,10 @@
 
 namespace quirkrank {
 
+namespace detail {
+struct SeriesCut;
+}  // namespace detail
+
 /// The words that spell the digits, indexed by digit value: "zero" to "nine".
 inline constexpr std::array<std::string_view, 10> DigitWords = {
     "zero", "one", "two", "three", "four", "five", "six", "seven", "eight", "nine"};
@@ -54,6 +58,12 @@ class EConvertError : public std::runtime_error {
 /// same. Never throws but std::bad_alloc.
 [[nodiscard]] std::string NormalizeSeries(std::string_view text);
 
+/// NormalizeSeries() in place, for texts too large to copy: every space in
+/// `text` becomes a comma. Only the eight-byte words that hold a space are
+/// written. Texts of many megabytes are rewritten on several threads; the
+/// call returns when all are done. Never throws but std::bad_alloc.
+void NormalizeSeriesInPlace(std::span<char> text);
+
 /// Cuts a comma-separated series into its items.
 ///
 /// Takes any text and returns its items in order. Items are separated by a comma
@@ -74,8 +84,10 @@ class EConvertError : public std::runtime_error {
 /// SeriesItems keeps them valid.
 class SeriesItems {
  public:
-  /// Cuts `text` into the items that SplitSeries(text) returns. Never throws
-  /// but std::bad_alloc.
+  /// Cuts `text` into the items that SplitSeries(text) returns. A text of
+  /// many megabytes is cut in pieces on several threads, as far as it holds
+  /// no double quote; the call returns when all are done, and the items are
+  /// the same. Never throws but std::bad_alloc.
   explicit SeriesItems(std::string_view text);
 
   SeriesItems(SeriesItems&& other) noexcept;
@@ -105,6 +117,12 @@ class SeriesItems {
     void operator()(std::string_view* block) const noexcept;
   };
 
+  // The engine's tests force the pieces through detail::SeriesCut.
+  friend struct detail::SeriesCut;
+  SeriesItems(std::string_view text, std::size_t pieces);
+
+  void CutInPieces(std::string_view series, std::size_t pieces);
+  void CutRest(std::string_view series, std::size_t from);
   bool ReserveItems(std::size_t capacity) noexcept;
   void GrowItems();
 

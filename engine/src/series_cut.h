@@ -1,0 +1,38 @@
+// Internal: how a large series is cut in pieces on several threads, and the
+// seam through which the tests cut small texts in as many pieces as they like.
+
+#ifndef QUIRKRANK_SRC_SERIES_CUT_H_
+#define QUIRKRANK_SRC_SERIES_CUT_H_
+
+#include <cstddef>
+#include <string_view>
+
+#include "quirkrank/engine.h"
+
+namespace quirkrank::detail {
+
+struct SeriesCut {
+  /// A text is cut in as many pieces as it has this many bytes, up to one
+  /// per usable processor; fewer than two pieces are cut on the calling thread.
+  static constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
+
+  /// Cuts `text` as SeriesItems(text) does, but in `pieces` pieces, however
+  /// short it is: the part before its first double quote is cut in that many
+  /// pieces side by side, and the rest after them on the calling thread.
+  static SeriesItems InPieces(std::string_view text, std::size_t pieces) { return {text, pieces}; }
+
+  /// Whether the comma-text split may start afresh at `pos` of a text that
+  /// holds no NUL, and no double quote before `pos`: the items cut from the
+  /// text before `pos` and from the text from `pos` on are, one after the
+  /// other, the items of the whole. So it is at the very start and the very
+  /// end, right after a comma, and where an item starts right after a blank.
+  static bool IsPieceStart(std::string_view text, std::size_t pos) noexcept;
+
+  /// The first place from `pos` on where a piece may start, or text.size(),
+  /// in a text that holds no NUL and no double quote.
+  static std::size_t NextPieceStart(std::string_view text, std::size_t pos) noexcept;
+};
+
+}  // namespace quirkrank::detail
+
+#endif  // QUIRKRANK_SRC_SERIES_CUT_H_
