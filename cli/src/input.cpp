@@ -5,10 +5,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <new>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "cli_error.h"
 
@@ -19,6 +26,64 @@ namespace {
 constexpr std::size_t kMinimumBlock = std::size_t{1} << 20;
 // Linux reads at most this much in one call.
 constexpr std::size_t kMaximumRead = 0x7FFFF000;
+// A regular file has at least this many bytes for each thread that reads a
+// piece of it: the threads share the copying and the kernel's clearing of
+// the fresh pages they copy into.
+constexpr std::size_t kPieceBytes = std::size_t{8} << 20;
+
+// The processors the process was given (taskset, cgroups).
+std::size_t UsableProcessors() noexcept {
+#if defined(__linux__)
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<std::size_t>(CPU_COUNT(&set));
+#endif
+  return std::max(1U, std::thread::hardware_concurrency());
+}
+
+// Reads the `size` bytes at `offset` of the regular file `fd` into `into`, in
+// pieces on several threads, and leaves the file's position where it was.
+// Returns false when the file ended before them, as one that shrank while it
+// was read does. Throws CliError naming the file when a read fails.
+bool ReadInPieces(const std::string& name, int fd, off_t offset, char* into, std::size_t size) {
+  const std::size_t pieces =
+      std::max<std::size_t>(1, std::min(UsableProcessors(), size / kPieceBytes));
+  struct Outcome {
+    int error = 0;
+    bool complete = false;
+  };
+  std::vector<Outcome> outcomes(pieces);
+  const auto readPiece = [&](std::size_t piece) noexcept {
+    std::size_t done = size * piece / pieces;
+    const std::size_t end = size * (piece + 1) / pieces;
+    while (done < end) {
+      const ssize_t count = pread(fd, into + done, std::min(end - done, kMaximumRead),
+                                  offset + static_cast<off_t>(done));
+      if (count == 0) return;
+      if (count < 0) {
+        if (errno == EINTR) continue;
+        outcomes[piece].error = errno;
+        return;
+      }
+      done += static_cast<std::size_t>(count);
+    }
+    outcomes[piece].complete = true;
+  };
+  std::vector<std::thread> threads;
+  threads.reserve(pieces - 1);
+  std::size_t piece = 1;
+  try {
+    for (; piece < pieces; ++piece) threads.emplace_back(readPiece, piece);
+  } catch (const std::system_error&) {
+    // No more threads to be had: this one reads the rest.
+  }
+  readPiece(0);
+  for (std::size_t rest = piece; rest < pieces; ++rest) readPiece(rest);
+  for (std::thread& thread : threads) thread.join();
+  for (const Outcome& outcome : outcomes)
+    if (outcome.error != 0) throw SystemError(name, outcome.error);
+  return std::all_of(outcomes.begin(), outcomes.end(),
+                     [](const Outcome& outcome) { return outcome.complete; });
+}
 
 // Closes a file that this program opened, and leaves standard input open.
 class InputFile {
@@ -81,13 +146,24 @@ void InputText::Reserve(std::size_t free) {
 
 void InputText::ReadFile(const std::string& name, int fd) {
   // A regular file is read whole at once, into room for all of it and one
-  // byte more, where the read that finds its end lands.
-  // Anything else gets room for a large block before every read.
+  // byte more, where the read that finds its end lands; a large one in
+  // pieces side by side, after which the reads go on from its end, for what
+  // was added since. Anything else gets room for a large block before every
+  // read, and so does a file that shrank while its pieces were read: it is
+  // read again, from where it stood.
   struct stat status {};
   std::size_t block = kMinimumBlock;
   if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
     Reserve(static_cast<std::size_t>(status.st_size) + 1);
     block = 1;
+    const off_t start = lseek(fd, 0, SEEK_CUR);
+    if (start >= 0 && start < status.st_size) {
+      const auto size = static_cast<std::size_t>(status.st_size - start);
+      if (size >= 2 * kPieceBytes && ReadInPieces(name, fd, start, data_.get() + size_, size) &&
+          lseek(fd, status.st_size, SEEK_SET) == status.st_size) {
+        size_ += size;
+      }
+    }
   }
   for (;;) {
     Reserve(block);

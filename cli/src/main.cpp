@@ -37,8 +37,8 @@ std::string SortInput(InputText& input) {
   // without a word; a file is all it holds, so a NUL is a character like any
   // other that is not a digit, and reported after those in the items before it.
   const std::string_view text = input.text();
-  const std::size_t nul = std::min(text.find('\0'), text.size());
-  const quirkrank::SeriesItems series(text.substr(0, nul));
+  const quirkrank::SeriesItems series(text);
+  const std::size_t nul = series.SplitLength();
   std::string result;
   try {
     result = quirkrank::SortSeries(series.items());

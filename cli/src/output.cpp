@@ -2,22 +2,22 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "cli_error.h"
 
 namespace quirkrank::cli {
 namespace {
-
-// Linux writes at most this much in one call.
-constexpr std::size_t kMaximumWrite = 0x7FFFF000;
 
 // A pipe whose reader has gone ends a filter through SIGPIPE, which says
 // nothing. Where the signal was ignored, and the write failed with EPIPE
@@ -33,17 +33,26 @@ constexpr std::size_t kMaximumWrite = 0x7FFFF000;
 }
 
 void WriteAll(int fd, std::span<const std::string_view> pieces, const std::string& name) {
-  for (const std::string_view piece : pieces) {
-    std::size_t done = 0;
-    while (done < piece.size()) {
-      const ssize_t count =
-          write(fd, piece.data() + done, std::min(piece.size() - done, kMaximumWrite));
-      if (count < 0) {
-        if (errno == EINTR) continue;
-        if (errno == EPIPE) EndAsOnAClosedPipe();
-        throw SystemError(name, errno);
-      }
-      done += static_cast<std::size_t>(count);
+  // All the pieces in one call, as far as the system takes them: after a
+  // part is written, the rest follows.
+  std::vector<iovec> rest;
+  rest.reserve(pieces.size());
+  for (const std::string_view piece : pieces)
+    if (!piece.empty()) rest.push_back({const_cast<char*>(piece.data()), piece.size()});
+  std::size_t first = 0;
+  while (first < rest.size()) {
+    const std::size_t count = std::min<std::size_t>(rest.size() - first, IOV_MAX);
+    const ssize_t written = writev(fd, rest.data() + first, static_cast<int>(count));
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      if (errno == EPIPE) EndAsOnAClosedPipe();
+      throw SystemError(name, errno);
+    }
+    auto done = static_cast<std::size_t>(written);
+    for (; first < rest.size() && done >= rest[first].iov_len; ++first) done -= rest[first].iov_len;
+    if (done > 0) {
+      rest[first].iov_base = static_cast<char*>(rest[first].iov_base) + done;
+      rest[first].iov_len -= done;
     }
   }
 }

@@ -213,6 +213,100 @@ TEST_F(CliTest, ShowsWhatTheClickShowsOnRandomTexts) {
   }
 }
 
+// A text of many megabytes, which the program reads in pieces side by side
+// and cuts on several threads: numbers of up to nine digits between line
+// breaks, now and then a comma, a space, a tab, a carriage return or an
+// empty item.
+std::string LargeSeries() {
+  std::string text;
+  std::mt19937 random(20261222);
+  std::uniform_int_distribution<int> separator(0, 39);
+  while (text.size() < (std::size_t{20} << 20)) {
+    text += std::to_string(random() % 1000000000);
+    const int kind = separator(random);
+    text += kind == 0   ? ","
+            : kind == 1 ? " "
+            : kind == 2 ? "\t"
+            : kind == 3 ? "\r\n"
+            : kind == 4 ? ",\n,"
+                        : "\n";
+  }
+  return text;
+}
+
+// The line, counted from 1, of the byte at `offset`.
+std::size_t LineOf(const std::string& text, std::size_t offset) {
+  return static_cast<std::size_t>(
+             std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(offset), '\n')) +
+         1;
+}
+
+TEST_F(CliTest, LargeInputShowsWhatTheClickShows) {
+  const std::string text = LargeSeries();
+  const Click click = ClickOn(text);
+  ASSERT_FALSE(click.fails);
+  WriteFile(work_ / "large.txt", text);
+  const Outcome expected{click.shown + "\n", "", 0};
+  EXPECT_EQ(Run({"large.txt"}), expected) << "a file named";
+  EXPECT_EQ(Run({}, text), expected) << "a file as standard input";
+  EXPECT_EQ(Run({}, "", "cat large.txt |"), expected) << "a pipe";
+  // Standard input is read from where it stands.
+  const std::size_t firstLine = text.find('\n') + 1;
+  EXPECT_EQ(
+      Run({}, text, "dd bs=" + std::to_string(firstLine) + " count=1 of=/dev/null 2>/dev/null;"),
+      (Outcome{ClickOn(text.substr(firstLine)).shown + "\n", "", 0}))
+      << "standard input after its first line";
+}
+
+// Bad characters at places in a large text: the message names the line of
+// the first, in item order, wherever the pieces of the text begin.
+struct LargeBadCase {
+  std::string name;
+  std::vector<std::pair<double, std::string>> inserts;  // where, as a share of the text, and what
+  std::size_t reported;                                 // which insert the message names
+  std::string character;                                // and the character it names
+};
+
+void PrintTo(const LargeBadCase& c, std::ostream* out) { *out << c.name; }
+
+class LargeBadInputTest : public CliTest, public testing::WithParamInterface<LargeBadCase> {};
+
+TEST_P(LargeBadInputTest, NamesTheLineOfTheFirstBadCharacter) {
+  std::string text = LargeSeries();
+  std::vector<std::size_t> places;
+  for (const auto& [share, bytes] : GetParam().inserts) {
+    // At the start of a line, so that the insert begins an item.
+    std::size_t place =
+        text.find('\n', static_cast<std::size_t>(share * static_cast<double>(text.size()))) + 1;
+    for (std::size_t& earlier : places)
+      if (earlier >= place) earlier += bytes.size();
+    text.insert(place, bytes);
+    places.push_back(place);
+  }
+  WriteFile(work_ / "large.txt", text);
+  const std::size_t line = LineOf(text, places[GetParam().reported]);
+  EXPECT_EQ(Run({"large.txt"}),
+            (Outcome{"",
+                     "quirkrank-cli: large.txt:" + std::to_string(line) + ": '" +
+                         GetParam().character + "' is not a valid integer value\n",
+                     1}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, LargeBadInputTest,
+    testing::Values(
+        LargeBadCase{"near_the_end", {{0.97, "x\n"}}, 0, "x"},
+        LargeBadCase{"first_of_two", {{0.8, "-1\n"}, {0.3, "y\n"}}, 1, "y"},
+        LargeBadCase{
+            "in_every_piece", {{0.1, "a\n"}, {0.35, "b\n"}, {0.6, "c\n"}, {0.85, "d\n"}}, 0, "a"},
+        // A quoted item may span lines; it stands where its quote does.
+        LargeBadCase{"quoted_item_late", {{0.9, "\"12\n3\"\n"}}, 0, "\n"},
+        LargeBadCase{"bad_character_before_a_nul", {{0.7, "\0"s}, {0.4, "z\n"}}, 1, "z"},
+        // What follows a NUL is not cut into items, and so not looked at.
+        LargeBadCase{"nul_before_a_bad_character", {{0.2, "\0"s}, {0.5, "z\n"}}, 0, "\\0"},
+        LargeBadCase{"invalid_utf8", {{0.5, "\xFF\n"}}, 0, "\xFF"}),
+    [](const testing::TestParamInfo<LargeBadCase>& test) { return test.param.name; });
+
 // One command line: the files it finds in its folder, its standard input,
 // and what it must write and end with.
 struct CommandCase {

@@ -48,31 +48,153 @@ std::size_t FindItemEnd(std::string_view text, std::size_t pos) noexcept {
   return pos;
 }
 
+constexpr std::uint64_t kOnes = 0x0101010101010101U;
+constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FU;
+constexpr std::uint64_t kHighBits = 0x8080808080808080U;
+
+// Eight bytes of a text, the first in the lowest byte of the word, on any
+// machine.
+std::uint64_t LoadWord(const char* bytes) noexcept {
+  std::uint64_t word = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(&word, bytes, sizeof word);
+  } else {
+    for (std::size_t i = 0; i < 8; ++i)
+      word |= std::uint64_t{static_cast<unsigned char>(bytes[i])} << (8 * i);
+  }
+  return word;
+}
+
+// The high bit of every byte of `word` that equals `c`, exactly.
+constexpr std::uint64_t BytesEqual(std::uint64_t word, char c) noexcept {
+  const std::uint64_t diff = word ^ (kOnes * static_cast<unsigned char>(c));
+  return ~(((diff & kLow7) + kLow7) | diff) & kHighBits;
+}
+
+// How many bytes of a word have their high bit set in `flags`, which holds
+// no other bits: the multiplication sums the eight bytes into the top one.
+constexpr std::size_t CountBytes(std::uint64_t flags) noexcept {
+  return static_cast<std::size_t>(((flags >> 7) * kOnes) >> 56);
+}
+
+// The high bit of every byte of `word` below 33, exactly: high bit clear,
+// and the low seven bits below 33.
+constexpr std::uint64_t BytesBelow33(std::uint64_t word) noexcept {
+  return ~(((word & kLow7) + kOnes * (0x80 - 33)) | word) & kHighBits;
+}
+
 // Returns how many bytes of `text` are blanks, commas or quotes. The text
 // holds no NUL. Texts of millions of items are counted eight bytes at a time.
 std::size_t CountSeparators(std::string_view text) noexcept {
   const auto isSeparator = [](char c) { return EndsUnquotedItem(c) || c == kQuote; };
   std::size_t count = 0;
   std::size_t pos = 0;
-  constexpr std::uint64_t kOnes = 0x0101010101010101U;
-  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FU;
-  constexpr std::uint64_t kHighBits = 0x8080808080808080U;
-  // The high bit of every byte that equals `c`, exactly.
-  const auto bytesEqual = [](std::uint64_t word, char c) {
-    const std::uint64_t diff = word ^ (kOnes * static_cast<unsigned char>(c));
-    return ~(((diff & kLow7) + kLow7) | diff) & kHighBits;
-  };
   for (; text.size() - pos >= 8; pos += 8) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, text.data() + pos, sizeof word);
-    // Bytes below 33: high bit clear, and the low seven bits below 33.
-    const std::uint64_t low = ~(((word & kLow7) + kOnes * (0x80 - 33)) | word) & kHighBits;
-    const std::uint64_t flags = low | bytesEqual(word, ',') | bytesEqual(word, kQuote);
-    // One bit a byte; the multiplication sums the eight bytes into the top one.
-    count += static_cast<std::size_t>(((flags >> 7) * kOnes) >> 56);
+    const std::uint64_t word = LoadWord(text.data() + pos);
+    const std::uint64_t flags =
+        BytesBelow33(word) | BytesEqual(word, ',') | BytesEqual(word, kQuote);
+    count += CountBytes(flags);
   }
   for (; pos < text.size(); ++pos) count += static_cast<std::size_t>(isSeparator(text[pos]));
   return count;
+}
+
+// What eight bytes of a piece of a series hold: the high bit of every byte
+// that begins an item, that follows the last character of an item, and that
+// is a comma standing for an empty item.
+struct PieceBytes {
+  std::uint64_t starts;
+  std::uint64_t ends;
+  std::uint64_t empties;
+};
+
+// Reads a piece of a series that holds no quote and no NUL, and that begins
+// where the split may start afresh, eight bytes at a time, from the first to
+// the last. The split's rules come down to this there: every byte is a
+// blank, a comma or a character of an item; an item begins at each
+// character after a byte that is none, and ends at the next byte that is
+// none; and a comma stands for an empty item when the last byte before it
+// that is no blank is a comma, or when there is none in the piece.
+class PieceScanner {
+ public:
+  PieceScanner(std::string_view text, std::size_t from) noexcept : text_(text), from_(from) {}
+
+  /// What the eight bytes `word` hold, which stand at `pos` of the text.
+  PieceBytes Next(std::uint64_t word, std::size_t pos) noexcept {
+    const std::uint64_t blanks = BytesBelow33(word);
+    const std::uint64_t commas = BytesEqual(word, ',');
+    const std::uint64_t characters = ~(blanks | commas) & kHighBits;
+    // The same of the byte before each, the last of the previous eight first.
+    const std::uint64_t characterBefore = (characters << 8) | (characters_ >> 56);
+    const std::uint64_t commaBefore = (commas << 8) | (commas_ >> 56);
+    const std::uint64_t blankBefore = (blanks << 8) | (blanks_ >> 56);
+    characters_ = characters;
+    commas_ = commas;
+    blanks_ = blanks;
+    PieceBytes bytes{characters & ~characterBefore, characterBefore & ~characters,
+                     commas & commaBefore};
+    // A comma after blanks is rare enough to look behind them.
+    for (std::uint64_t late = commas & blankBefore; late != 0; late &= late - 1) {
+      std::size_t before = pos + static_cast<std::size_t>(std::countr_zero(late)) / 8;
+      while (before > from_ && IsBlank(text_[before - 1])) --before;
+      if (before == from_ || text_[before - 1] == ',') bytes.empties |= late & (~late + 1);
+    }
+    return bytes;
+  }
+
+ private:
+  std::string_view text_;
+  std::size_t from_;
+  // The bytes before the piece read as a comma: one at its start stands for
+  // an empty item.
+  std::uint64_t characters_ = 0;
+  std::uint64_t commas_ = std::uint64_t{0x80} << 56;
+  std::uint64_t blanks_ = 0;
+};
+
+// Hands `take(bytes, pos)` what every eight bytes of the piece [from, to) of
+// `text` hold, then what the rest holds, followed by blanks, which end its
+// last item.
+template <typename Take>
+void ScanPiece(std::string_view text, std::size_t from, std::size_t to, Take take) {
+  PieceScanner scanner(text, from);
+  std::size_t pos = from;
+  for (; to - pos >= 8; pos += 8) take(scanner.Next(LoadWord(text.data() + pos), pos), pos);
+  char rest[8];
+  std::memset(rest, '\n', sizeof rest);
+  std::memcpy(rest, text.data() + pos, to - pos);
+  take(scanner.Next(LoadWord(rest), pos), pos);
+}
+
+// How many items the piece [from, to) of `text` holds; see PieceScanner.
+std::size_t CountPieceItems(std::string_view text, std::size_t from, std::size_t to) noexcept {
+  std::size_t count = 0;
+  ScanPiece(text, from, to, [&count](const PieceBytes& bytes, std::size_t /*pos*/) {
+    count += CountBytes(bytes.starts | bytes.empties);
+  });
+  return count;
+}
+
+// Writes the views of the items of the piece [from, to) of `text` from
+// `items` on, as many as CountPieceItems() counts; see PieceScanner.
+void CutPiece(std::string_view text, std::size_t from, std::size_t to,
+              std::string_view* items) noexcept {
+  const char* const bytes = text.data();
+  const char* itemStart = bytes + from;
+  ScanPiece(text, from, to, [&](const PieceBytes& found, std::size_t pos) {
+    for (std::uint64_t events = found.starts | found.ends | found.empties; events != 0;
+         events &= events - 1) {
+      const std::uint64_t event = events & (~events + 1);
+      const char* const at = bytes + pos + static_cast<std::size_t>(std::countr_zero(events)) / 8;
+      if ((found.starts & event) != 0) {
+        itemStart = at;
+      } else if ((found.ends & event) != 0) {
+        *items++ = std::string_view(itemStart, static_cast<std::size_t>(at - itemStart));
+      } else {
+        *items++ = std::string_view(at, 0);
+      }
+    }
+  });
 }
 
 std::size_t SkipBlanks(std::string_view text, std::size_t pos) noexcept {
@@ -158,25 +280,28 @@ std::string NormalizeSeries(std::string_view text) {
 void NormalizeSeriesInPlace(std::span<char> text) {
   constexpr std::size_t kPieceBytes = std::size_t{4} << 20;
   detail::ForEachPiece(text.size(), kPieceBytes, [text](std::size_t begin, std::size_t end) {
-    constexpr std::uint64_t kOnes = 0x0101010101010101U;
-    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FU;
-    constexpr std::uint64_t kHighBits = 0x8080808080808080U;
     char* const bytes = text.data();
-    std::size_t pos = begin;
-    for (; end - pos >= 8; pos += 8) {
-      std::uint64_t word = 0;
-      std::memcpy(&word, bytes + pos, sizeof word);
-      // The high bit of every byte that is a space, exactly; such a byte
-      // turns into a comma by an exclusive or.
-      const std::uint64_t diff = word ^ (kOnes * ' ');
-      const std::uint64_t spaces = ~(((diff & kLow7) + kLow7) | diff) & kHighBits;
-      // A text without spaces, such as a mapped file, is left untouched.
-      if (spaces == 0) continue;
-      word ^= (spaces >> 7) * static_cast<unsigned char>(' ' ^ ',');
-      std::memcpy(bytes + pos, &word, sizeof word);
+    constexpr std::size_t kStretch = 256;
+    // A file of numbers often holds no space at all, and is only looked at;
+    // from each space that memchr finds, a stretch of words is rewritten,
+    // only where it holds spaces.
+    for (std::size_t pos = begin; pos < end;) {
+      const void* space = std::memchr(bytes + pos, ' ', end - pos);
+      if (space == nullptr) break;
+      pos = static_cast<std::size_t>(static_cast<const char*>(space) - bytes);
+      const std::size_t stretchEnd = end - pos > kStretch ? pos + kStretch : end;
+      for (; stretchEnd - pos >= 8; pos += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, bytes + pos, sizeof word);
+        // Any byte order: a space turns into a comma by an exclusive or.
+        const std::uint64_t spaces = BytesEqual(word, ' ');
+        if (spaces == 0) continue;
+        word ^= (spaces >> 7) * static_cast<unsigned char>(' ' ^ ',');
+        std::memcpy(bytes + pos, &word, sizeof word);
+      }
+      for (; pos < stretchEnd; ++pos)
+        if (bytes[pos] == ' ') bytes[pos] = ',';
     }
-    for (; pos < end; ++pos)
-      if (bytes[pos] == ' ') bytes[pos] = ',';
   });
 }
 
@@ -196,64 +321,78 @@ SeriesItems::SeriesItems(std::string_view text)
                                  text.size() / detail::SeriesCut::kPieceBytes)) {}
 
 SeriesItems::SeriesItems(std::string_view text, std::size_t pieces) : text_(text) {
-  const std::string_view series = UpToNul(text);
-  // A quoted item may hold commas and blanks, so where it ends depends on
-  // where it began: the text is only cut in pieces before its first quote.
-  std::size_t inPieces = 0;
   if (pieces >= 2) {
-    inPieces = series.find(kQuote);
-    if (inPieces == std::string_view::npos) inPieces = series.size();
-    while (!detail::SeriesCut::IsPieceStart(series, inPieces)) --inPieces;
-    CutInPieces(series.substr(0, inPieces), pieces);
+    CutInPieces(text, pieces);
+  } else {
+    const std::string_view series = UpToNul(text);
+    splitLength_ = series.size();
+    CutRest(series, 0);
   }
-  CutRest(series, inPieces);
 }
 
-void SeriesItems::CutInPieces(std::string_view series, std::size_t pieces) {
+void SeriesItems::CutInPieces(std::string_view text, std::size_t pieces) {
   // Each piece starts where the split may start afresh, at or after its
   // share of the text.
   std::vector<std::size_t> starts{0};
   starts.reserve(pieces + 1);
   for (std::size_t piece = 1; piece < pieces; ++piece) {
     starts.push_back(detail::SeriesCut::NextPieceStart(
-        series, std::max(starts.back(), series.size() * piece / pieces)));
+        text, std::max(starts.back(), text.size() * piece / pieces)));
   }
-  starts.push_back(series.size());
-  // First every piece counts its items, then writes their views at its place.
-  struct CountSink {
-    std::size_t count = 0;
-    void Plain(std::string_view /*item*/) { ++count; }
-    void BeginQuoted(std::size_t /*quotePosition*/) { ++count; }
-    void AppendQuoted(std::string_view /*piece*/) {}
+  starts.push_back(text.size());
+
+  // First every piece looks for a NUL, which ends the text, and for a
+  // quote: a quoted item may hold commas and blanks, so where it ends
+  // depends on where it began, and the text from the last place before it
+  // where a piece may start is cut on this thread, after the pieces. Up to
+  // there every piece counts its items, then writes their views at its place.
+  struct Piece {
+    std::size_t end;    // where its part of the items' text ends
+    std::size_t stop;   // where its first NUL or quote stands, or npos
+    std::size_t items;  // how many items it holds, then the place of its first
   };
-  struct PieceSink {
-    std::string_view* next;
-    void Plain(std::string_view item) { *next++ = item; }
-    // A piece holds no quote; this keeps the count right all the same.
-    void BeginQuoted(std::size_t /*quotePosition*/) { *next++ = {}; }
-    void AppendQuoted(std::string_view /*piece*/) {}
-  };
-  std::vector<std::size_t> firstItems(pieces + 1, 0);
-  const auto eachPiece = [&](auto cut) {
-    detail::ForEachPiece(pieces, 1, [&](std::size_t begin, std::size_t end) {
-      for (std::size_t piece = begin; piece < end; ++piece)
-        cut(piece, series.substr(0, starts[piece + 1]), starts[piece]);
+  std::vector<Piece> found(pieces);
+  const auto eachPiece = [](std::size_t count, auto work) {
+    detail::ForEachPiece(count, 1, [&work](std::size_t begin, std::size_t end) {
+      for (std::size_t piece = begin; piece < end; ++piece) work(piece);
     });
   };
-  eachPiece([&](std::size_t piece, std::string_view text, std::size_t from) {
-    CountSink sink;
-    CutSeries(text, from, sink);
-    firstItems[piece + 1] = sink.count;
+  eachPiece(pieces, [&](std::size_t piece) {
+    const std::size_t begin = starts[piece];
+    std::size_t end = starts[piece + 1];
+    std::size_t stop = std::string_view::npos;
+    if (const void* quote = std::memchr(text.data() + begin, kQuote, end - begin)) {
+      stop = static_cast<std::size_t>(static_cast<const char*>(quote) - text.data());
+    }
+    if (const void* nul = std::memchr(text.data() + begin, '\0', std::min(stop, end) - begin)) {
+      stop = end = static_cast<std::size_t>(static_cast<const char*>(nul) - text.data());
+    } else if (stop != std::string_view::npos) {
+      for (end = stop; end > begin && !detail::SeriesCut::IsPieceStart(text, end);) --end;
+    }
+    found[piece] = {end, stop, CountPieceItems(text, begin, end)};
   });
-  for (std::size_t piece = 0; piece < pieces; ++piece) firstItems[piece + 1] += firstItems[piece];
-  const std::size_t count = firstItems[pieces];
-  if (count == 0) return;
-  if (!ReserveItems(count)) throw std::bad_alloc();
-  eachPiece([&](std::size_t piece, std::string_view text, std::size_t from) {
-    PieceSink sink{items_.get() + firstItems[piece]};
-    CutSeries(text, from, sink);
-  });
-  itemCount_ = count;
+  std::size_t used = 0;
+  std::size_t count = 0;
+  while (used < pieces) {
+    Piece& piece = found[used++];
+    count += std::exchange(piece.items, count);
+    if (piece.stop != std::string_view::npos) break;
+  }
+  if (count > 0) {
+    if (!ReserveItems(count)) throw std::bad_alloc();
+    eachPiece(used, [&](std::size_t piece) {
+      CutPiece(text, starts[piece], found[piece].end, items_.get() + found[piece].items);
+    });
+    itemCount_ = count;
+  }
+
+  const Piece& last = found[used - 1];
+  if (last.stop == std::string_view::npos || text[last.stop] == '\0') {
+    splitLength_ = last.end;
+    return;
+  }
+  splitLength_ = last.stop + UpToNul(text.substr(last.stop)).size();
+  CutRest(text.substr(0, splitLength_), last.end);
 }
 
 void SeriesItems::CutRest(std::string_view series, std::size_t from) {
@@ -294,6 +433,7 @@ void SeriesItems::CutRest(std::string_view series, std::size_t from) {
 
 SeriesItems::SeriesItems(SeriesItems&& other) noexcept
     : text_(other.text_),
+      splitLength_(other.splitLength_),
       items_(std::move(other.items_)),
       itemCount_(std::exchange(other.itemCount_, 0)),
       itemCapacity_(std::exchange(other.itemCapacity_, 0)),
@@ -302,6 +442,7 @@ SeriesItems::SeriesItems(SeriesItems&& other) noexcept
 
 SeriesItems& SeriesItems::operator=(SeriesItems&& other) noexcept {
   text_ = other.text_;
+  splitLength_ = other.splitLength_;
   items_ = std::move(other.items_);
   itemCount_ = std::exchange(other.itemCount_, 0);
   itemCapacity_ = std::exchange(other.itemCapacity_, 0);

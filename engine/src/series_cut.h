@@ -29,7 +29,8 @@ struct SeriesCut {
   static bool IsPieceStart(std::string_view text, std::size_t pos) noexcept;
 
   /// The first place from `pos` on where a piece may start, or text.size(),
-  /// in a text that holds no NUL and no double quote.
+  /// in a text that holds no NUL and no double quote before it. (Beyond one,
+  /// the place found is of no use, but it is found all the same.)
   static std::size_t NextPieceStart(std::string_view text, std::size_t pos) noexcept;
 };
 

@@ -209,10 +209,13 @@ void ExpectSameCutInPieces(const std::string& text) {
   const SeriesItems whole = SeriesCut::InPieces(text, 1);
   const Items items = AsStrings(whole);
   ASSERT_EQ(items, SplitSeries(text));
+  const std::size_t splitLength = std::min(text.find('\0'), text.size());
+  ASSERT_EQ(whole.SplitLength(), splitLength);
   for (const std::size_t pieces :
        {std::size_t{2}, std::size_t{3}, text.size() / 2 + 1, text.size() + 1}) {
     const SeriesItems cut = SeriesCut::InPieces(text, pieces);
     ASSERT_EQ(AsStrings(cut), items) << pieces << " pieces";
+    ASSERT_EQ(cut.SplitLength(), splitLength) << pieces << " pieces";
     for (std::size_t i = 0; i < items.size(); ++i) {
       ASSERT_EQ(cut.SourceOffset(i), whole.SourceOffset(i))
           << "item " << i << ", " << pieces << " pieces";
@@ -238,6 +241,7 @@ INSTANTIATE_TEST_SUITE_P(
         PiecesCase{{"EmptyItemsAndEdgeCommas"}, ",,1,,,22,,,"},
         PiecesCase{{"CommasAfterBlanks"}, "1\n,2\t,\n,3\n\n,,\n4,\n"},
         PiecesCase{{"CommasBeforeBlanks"}, ",\n1,\t2,\n\n,3"},
+        PiecesCase{{"BlanksThenACommaFirst"}, "\n\t,1\n2,\n3"},
         PiecesCase{{"EveryBlank"},
                    "1\x01"
                    "2\x02"
@@ -254,20 +258,27 @@ INSTANTIATE_TEST_SUITE_P(
         PiecesCase{{"QuoteAfterAComma"}, "1\n2\n3,\"4\"\"\",5\n6"},
         PiecesCase{{"QuoteInsideAnItem"}, "1\n2\n34\"5\n6\n\"7\n8\""},
         PiecesCase{{"UnclosedQuote"}, "1\n2\n3\n\"4,5 6\n7"},
-        PiecesCase{{"Nul"}, "1\n2\n3\0\n4\n\"5\""s}, PiecesCase{{"NulFirst"}, "\0\n1\n2"s}),
+        PiecesCase{{"Nul"}, "1\n2\n3\0\n4\n\"5\""s}, PiecesCase{{"NulFirst"}, "\0\n1\n2"s},
+        PiecesCase{{"NulLast"}, "1\n2\n3,4\n5\0"s},
+        PiecesCase{{"QuoteBeforeANul"}, "1\n2\n\"3\n4\"\n5\0\n6\n\"7\""s},
+        PiecesCase{{"NulInsideAQuotedItem"}, "1\n2\n3\n\"4\0\"\n5"s}),
     CaseName());
 
 TEST(SeriesInPiecesTest, AgreesWithTheRulesOnRandomTexts) {
   // Mostly digits and separators, so that pieces meet items, empty items and
-  // blank runs at every place; now and then a quote.
+  // blank runs at every place; now and then a quote or a NUL.
   const std::string alphabet = "0123456789,,\n\n\t\r \x01~\xC3\xA9";
   std::mt19937 random(20261223);
-  std::uniform_int_distribution<std::size_t> length(0, 40);
+  // Long enough for several eight-byte words in a piece.
+  std::uniform_int_distribution<std::size_t> length(0, 100);
   std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
   std::uniform_int_distribution<int> percent(0, 99);
   for (int round = 0; round < 200; ++round) {
     std::string text(length(random), ' ');
-    for (char& c : text) c = percent(random) < 2 ? '"' : alphabet[pick(random)];
+    for (char& c : text) {
+      const int chance = percent(random);
+      c = chance < 2 ? '"' : chance < 3 ? '\0' : alphabet[pick(random)];
+    }
     SCOPED_TRACE(testing::PrintToString(text));
     ASSERT_EQ(SplitSeries(text), SplitByTheRules(text));
     ExpectSameCutInPieces(text);

@@ -99,6 +99,10 @@ class SeriesItems {
     return {items_.get(), itemCount_};
   }
 
+  /// How much of the text the items were cut from: all of it, or the part
+  /// before its first NUL, which ends the text for the split.
+  [[nodiscard]] std::size_t SplitLength() const noexcept { return splitLength_; }
+
   /// Where the item at place `index` begins in the text: the offset of its
   /// first character, or of its opening quote. `index` is below items().size().
   [[nodiscard]] std::size_t SourceOffset(std::size_t index) const noexcept;
@@ -121,12 +125,13 @@ class SeriesItems {
   friend struct detail::SeriesCut;
   SeriesItems(std::string_view text, std::size_t pieces);
 
-  void CutInPieces(std::string_view series, std::size_t pieces);
+  void CutInPieces(std::string_view text, std::size_t pieces);
   void CutRest(std::string_view series, std::size_t from);
   bool ReserveItems(std::size_t capacity) noexcept;
   void GrowItems();
 
   std::string_view text_;
+  std::size_t splitLength_ = 0;
   // The views lie in a block from malloc, asked for once with room for as
   // many items as the text can hold: a vector would value-initialise it, and
   // grow by copying, and a block from malloc leaves the room that stays
