@@ -65,10 +65,11 @@ if [ -n "$missing" ]; then
   as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $missing
 fi
 
-# The collation tests compare against en_US.UTF-8, and against sq_AL.UTF-8,
+# The collation tests compare against en_US.UTF-8; against sq_AL.UTF-8,
 # whose alphabet puts "th" after every other "t" and so disagrees with byte
-# order on the spelled digits.
-for locale in en_US.UTF-8 sq_AL.UTF-8; do
+# order on the spelled digits; and against ha_NG.UTF-8, whose "ts" spans the
+# words of 8 and 6.
+for locale in en_US.UTF-8 sq_AL.UTF-8 ha_NG.UTF-8; do
   pattern="$(printf '%s' "$locale" | sed 's/\./\\./; s/UTF-8$/utf-\\?8/')"
   if ! locale -a 2>/dev/null | grep -qix "$pattern"; then
     echo "Generating the $locale locale"

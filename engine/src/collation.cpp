@@ -48,19 +48,22 @@ bool OrdersKeyCharactersByBytes(const std::locale& collation) {
 
 }  // namespace
 
-bool CollatesByBytes(const std::locale& collation) {
+std::string CollationName(const std::locale& collation) {
   // A locale's name is either one name for every category or a list of
   // "LC_CATEGORY=name" entries separated by semicolons. A locale with a
   // facet of its own is named "*".
   const std::string name = collation.name();
-  std::string_view collateName = name;
   constexpr std::string_view kEntry = "LC_COLLATE=";
-  if (const auto entry = collateName.find(kEntry); entry != std::string_view::npos) {
-    collateName.remove_prefix(entry + kEntry.size());
-    collateName = collateName.substr(0, collateName.find(';'));
-  } else if (collateName.find('=') != std::string_view::npos) {
-    return false;
+  if (const auto entry = name.find(kEntry); entry != std::string::npos) {
+    const auto begin = entry + kEntry.size();
+    return name.substr(begin, name.find(';', begin) - begin);
   }
+  if (name.find('=') != std::string::npos) return {};
+  return name;
+}
+
+bool CollatesByBytes(const std::locale& collation) {
+  const std::string collateName = CollationName(collation);
   if (collateName == "C" || collateName == "POSIX") return true;
   if (kCUtf8CollatesByCodePoint && IsCUtf8(collateName)) {
     // Every C.UTF-8 is the same collation, so one check serves them all.

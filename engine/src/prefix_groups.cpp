@@ -14,6 +14,7 @@
 
 #include "bucket_order.h"
 #include "collation.h"
+#include "collation_model.h"
 #include "count_tree.h"
 #include "greater_counter.h"
 #include "parallel.h"
@@ -471,18 +472,38 @@ PrefixGroups ApplyCollation(PrefixGroups groups, std::span<const Item> items,
 
 template <typename Item>
 PrefixGroups GroupByPrefix(std::span<const Item> items, std::span<const char> firstDigits,
-                           std::size_t compareLength, const std::locale& collation) {
-  PrefixGroups groups =
-      RadixGrouper<Item>(items, firstDigits, compareLength, kByteBucketOrder).Run();
-  if (CollatesByBytes(collation) || groups.GroupCount() == 1) return groups;
+                           std::size_t compareLength, const std::locale& collation,
+                           CollationPath path) {
+  const auto radixSort = [&](const BucketOrder& order) {
+    return RadixGrouper<Item>(items, firstDigits, compareLength, order).Run();
+  };
+  // A byte order needs no model. A collation that the check vouches for is
+  // never asked, but the check costs as much as some tens of thousands of
+  // questions, so it runs only for a series that would ask more
+  // (collation_model.cpp); below that, the collation is asked about the
+  // groups of byte order.
+  if (CollatesByBytes(collation)) return radixSort(kByteBucketOrder);
+  if (path == CollationPath::kModel) {
+    if (const BucketOrder* order = ForcedModel(collation)) return radixSort(*order);
+  }
+  // A model that some earlier sort has checked costs nothing more.
+  if (path == CollationPath::kCheapest) {
+    if (const BucketOrder* order = NamedCollationModel(collation, false)) return radixSort(*order);
+  }
+  PrefixGroups groups = radixSort(kByteBucketOrder);
+  if (groups.GroupCount() == 1) return groups;
+  if (path == CollationPath::kCheapest && ModelPaysFor(groups.GroupCount(), compareLength)) {
+    if (const BucketOrder* order = NamedCollationModel(collation, true))
+      return *order == kByteBucketOrder ? std::move(groups) : radixSort(*order);
+  }
   return ApplyCollation(std::move(groups), items, compareLength, collation);
 }
 
 template PrefixGroups GroupByPrefix(std::span<const std::string> items,
                                     std::span<const char> firstDigits, std::size_t compareLength,
-                                    const std::locale& collation);
+                                    const std::locale& collation, CollationPath path);
 template PrefixGroups GroupByPrefix(std::span<const std::string_view> items,
                                     std::span<const char> firstDigits, std::size_t compareLength,
-                                    const std::locale& collation);
+                                    const std::locale& collation, CollationPath path);
 
 }  // namespace quirkrank::detail

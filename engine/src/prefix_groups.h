@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "buffer.h"
+#include "collation_model.h"
 
 namespace quirkrank::detail {
 
@@ -34,16 +35,16 @@ struct PrefixGroups {
 };
 
 /// Groups `items` by the first `compareLength` characters of their keys, as
-/// `collation` orders and equates them. The items hold only digits and every
-/// key is at least `compareLength` characters long; there are fewer than
-/// 2^32 of them and at least one. `firstDigits` holds each item's first
-/// character, or anything for an empty item. `Item` is std::string or
-/// std::string_view: strings keep their short texts inside themselves, where
-/// one cache line holds both, so they are read as they are, not as views.
+/// `collation` orders and equates them, learning its order by `path`. The items hold only digits
+/// and every key is at least `compareLength` characters long; there are fewer than 2^32 of them and
+/// at least one. `firstDigits` holds each item's first character, or anything for an empty item.
+/// `Item` is std::string or std::string_view: strings keep their short texts inside themselves,
+/// where one cache line holds both, so they are read as they are, not as views.
 template <typename Item>
 [[nodiscard]] PrefixGroups GroupByPrefix(std::span<const Item> items,
                                          std::span<const char> firstDigits,
-                                         std::size_t compareLength, const std::locale& collation);
+                                         std::size_t compareLength, const std::locale& collation,
+                                         CollationPath path);
 
 }  // namespace quirkrank::detail
 

@@ -66,7 +66,7 @@ namespace {
 // the same cache line as its size, and the sort reads items in scattered order.
 template <typename Item>
 std::string SortItems(std::span<const Item> items, const std::locale& collation,
-                      ReplayStrategy strategy) {
+                      ReplayStrategy strategy, CollationPath collationPath) {
   if (items.empty()) return {};
   if (items.size() > std::numeric_limits<std::uint32_t>::max())
     throw std::length_error("quirkrank: a series holds fewer than 2^32 items");
@@ -104,7 +104,8 @@ std::string SortItems(std::span<const Item> items, const std::locale& collation,
     resultLength += item.size() + 1;
   }
 
-  PrefixGroups groups = GroupByPrefix<Item>(items, firstDigits, CompareLength, collation);
+  PrefixGroups groups =
+      GroupByPrefix<Item>(items, firstDigits, CompareLength, collation, collationPath);
   ReplayTies(groups, strategy);
 
   std::string result;
@@ -145,13 +146,13 @@ std::string SortItems(std::span<const Item> items, const std::locale& collation,
 }  // namespace
 
 std::string SortSeries(std::span<const std::string> items, const std::locale& collation,
-                       ReplayStrategy strategy) {
-  return SortItems(items, collation, strategy);
+                       ReplayStrategy strategy, CollationPath path) {
+  return SortItems(items, collation, strategy, path);
 }
 
 std::string SortSeries(std::span<const std::string_view> items, const std::locale& collation,
-                       ReplayStrategy strategy) {
-  return SortItems(items, collation, strategy);
+                       ReplayStrategy strategy, CollationPath path) {
+  return SortItems(items, collation, strategy, path);
 }
 
 }  // namespace detail

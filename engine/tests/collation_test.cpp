@@ -141,13 +141,14 @@ class ForwardingCollate : public std::collate<char> {
 };
 
 TEST(InstalledCollationTest, LongSeriesOrderAsOnOneThread) {
-  // Long enough that the sort asks an installed locale's collation from
+  // Long enough that the sort follows the checked model of an installed
+  // locale's collation, or, where the check fails (Hausa), asks it from
   // several threads, with repeated items among them.
   std::mt19937 random(29);
   Items items;
   for (std::size_t i = 0; i < 40000; ++i)
-    items.push_back(i % 7 == 6 ? items[i / 2] : quirkrank::testing::RandomDigits(random, 12));
-  for (const char* name : {kEnglish, kAlbanian}) {
+    items.push_back(i % 7 == 6 ? items[i / 2] : quirkrank::testing::RandomDigits(random, 30));
+  for (const char* name : {kEnglish, kAlbanian, quirkrank::testing::kHausa}) {
     const std::locale collation = Installed(name);
     const std::locale oneThread(std::locale::classic(), new ForwardingCollate(collation));
     EXPECT_EQ(SortSeries(items, collation), SortSeries(items, oneThread)) << name;

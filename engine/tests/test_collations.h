@@ -7,9 +7,12 @@
 #include <algorithm>
 #include <functional>
 #include <locale>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "quirkrank/engine.h"
@@ -49,6 +52,53 @@ class CoarseCollate : public KeyedCollate {
   }
 };
 
+// A collation of the kind that locales define: a text is cut into
+// collating elements, longest first, and compares by the elements' weights
+// at the first level, then, where those are equal, at the second. An element
+// not in the table is a character that weighs itself at both levels; an
+// empty weight is ignorable at its level. The second level may be read from
+// its end, as French accents are.
+class LevelledCollate : public KeyedCollate {
+ public:
+  struct Weights {
+    std::string first;
+    std::string second;
+  };
+
+  explicit LevelledCollate(std::map<std::string, Weights> elements, bool backwardSecond = false)
+      : elements_(std::move(elements)), backwardSecond_(backwardSecond) {}
+
+ protected:
+  std::string do_transform(const char* lo, const char* hi) const override {
+    std::string first;
+    std::string second;
+    for (const char* at = lo; at < hi;) {
+      const std::string_view rest(at, static_cast<std::size_t>(hi - at));
+      const Weights* longest = nullptr;
+      std::size_t length = 1;
+      for (const auto& [element, weights] : elements_) {
+        if (element.size() >= length && rest.starts_with(element)) {
+          length = element.size();
+          longest = &weights;
+        }
+      }
+      first += longest ? std::string_view(longest->first) : rest.substr(0, 1);
+      second += longest ? std::string_view(longest->second) : rest.substr(0, 1);
+      at += length;
+    }
+    if (backwardSecond_) std::reverse(second.begin(), second.end());
+    // The levels' weights are letters and spaces, all above this separator.
+    return first + '\x01' + second;
+  }
+
+ private:
+  std::map<std::string, Weights> elements_;
+  bool backwardSecond_;
+};
+
+/// Like Albanian's "th", "th" is a letter of its own, here after "z".
+inline LevelledCollate* ThAfterZ() { return new LevelledCollate({{"th", {"{", "{"}}}); }
+
 /// The collation of the installed locale `name`, or nothing when it is not installed.
 inline std::optional<std::locale> InstalledCollation(const char* name) {
   try {
@@ -62,6 +112,8 @@ inline std::optional<std::locale> InstalledCollation(const char* name) {
 inline constexpr const char* kEnglish = "en_US.UTF-8";
 /// Albanian puts "th" after every other "t", so " two" comes before " three".
 inline constexpr const char* kAlbanian = "sq_AL.UTF-8";
+/// Hausa puts "ts" after every other "t", and "eightsix" holds one.
+inline constexpr const char* kHausa = "ha_NG.UTF-8";
 
 /// A collation that the fast order is checked against the passes under,
 /// with the series lengths to check, each `rounds` times (`longRounds`
@@ -96,11 +148,12 @@ inline std::vector<TestCollation> TestCollations() {
         {{"User"}, [] { return std::optional<std::locale>(UserCollation()); }, fewCounts},
 #else
         {{"CUtf8"}, installed("C.UTF-8"), fewCounts}, {{"English"}, installed(kEnglish), fewCounts},
-        {{"Albanian"}, installed(kAlbanian), fewCounts},
+        {{"Albanian"}, installed(kAlbanian), fewCounts}, {{"Hausa"}, installed(kHausa), fewCounts},
 #endif
         {{"Reversed"}, facet(new ReversedCollate), {2, 3, 9, 60, 300}},
         // Groups that a collation merges are counted again after the merge.
         {{"Coarse"}, facet(new CoarseCollate), {2, 3, 7, 9, 30, 60, 101, 300, 400, 1500}},
+        {{"ThAfterZ"}, facet(ThAfterZ()), {2, 3, 9, 60, 300}},
   };
 }
 

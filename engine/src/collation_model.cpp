@@ -1,0 +1,221 @@
+#include "collation_model.h"
+
+#include <algorithm>
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "collation.h"
+#include "parallel.h"
+#include "spelling.h"
+
+namespace quirkrank::detail {
+namespace {
+
+// A collation's model is a ranking of the tokens (bucket_order.h) whose
+// order of rank sequences is the collation's order of the cut keys; then the
+// radix sort groups the keys by those ranks, and the collation is never
+// asked. The ranks are read off the collation, ten tokens for each number of
+// letters left, and then checked: on every text of a space and the words of
+// one to kCheckedDigits digits, cut at every length, compare() must give the
+// model's sign, equality included. The texts of each cut length are taken in
+// the model's order and each is compared with the one before; as both orders
+// are transitive, they then agree on every pair of texts of the set.
+//
+// Why that vouches for keys of any length, and for which collations. glibc's
+// named locales (localedef's LC_COLLATE) and Windows' CompareStringEx compare
+// level by level: a text is cut into collating elements - a letter, or a
+// contraction of a few letters such as Albanian's "th" or Hausa's "ts" -,
+// each element weighs the same at each level wherever it stands (or nothing,
+// where it is ignorable), and two texts compare as the weights of their first
+// level, then, where those are equal, of the second, and so on, a level read
+// from its end where the locale says so (French accents). Where no element
+// spans the boundary between two words, a key's weights at a level are those
+// of its space and its tokens one after another, and the model holds when
+// (1) tokens that it ranks equal weigh alike at every level, and (2) of two
+// tokens that it ranks apart, with as many letters left, the lower one's
+// first-level weights are lower at a place within both. Two keys then
+// compare, at the first level, as their first tokens of different rank do,
+// and keys whose tokens all rank alike weigh alike; no other level ever
+// decides. The check's texts show every way this fails:
+// - tokens equal at the first level but not at another (letters that only
+//   accents or case tell apart, a level read backwards): the model ranks
+//   them apart, and where they are words, the texts of each followed by
+//   another word compare by that word instead (where they end the key, the
+//   other levels decide as the model does);
+// - a token whose first-level weights are the start of another's, which
+//   takes ignorable letters, as no word is the start of another: texts of
+//   the two followed by more words compare by those words against the
+//   other's remaining weights, which shows unless every word weighs below
+//   them - and then it changes no order;
+// - an element within a word that ranks elsewhere than its letters (Albanian
+//   "th"): the model ranks the words so, and the check confirms it;
+// - an element across the boundary of two words (Hausa "ts" of "eight" and
+//   "six"): it weighs otherwise than its letters, or it would change nothing,
+//   so the texts of those two words order against those of the first word and
+//   any other as no ranking of the single tokens does.
+// A word has three letters at least, so an element of up to four letters
+// touches three words at most; the texts of four words give it the words it
+// touches and the next, and one within two words the words on both sides.
+// What the check does not claim is a collation whose order depends on more
+// than such a window - on an element of five letters or more, or on a chain
+// of ignorable letters through several words - or one whose compare() is not
+// of this kind at all: a facet of a program's own (named "*") may be
+// anything, and on Windows the user's collation is such a facet, which asks
+// the system for the user's locale at every comparison and so may change
+// between two of them. Those are asked, as is every collation that fails the
+// check. (The check runs on glibc's locales in 20 to 40 ms on one core.)
+
+// Walks the checked texts of one cut length in the model's order - token
+// after token, each rank in turn, with all the tokens of a rank at once, so
+// that texts which the model makes equal come out together - and compares
+// each text with the one before it.
+class OrderCheck {
+ public:
+  OrderCheck(const std::collate<char>& collate, const BucketOrder& order)
+      : collate_(collate), order_(order) {}
+
+  // Whether the collation agrees with the model on every checked text cut
+  // `compareLength` characters long.
+  bool AgreesAt(std::size_t compareLength) {
+    previous_.clear();
+    agrees_ = true;
+    Walk({" "}, compareLength - 1, 0);
+    return agrees_;
+  }
+
+ private:
+  // Goes on from `prefixes`, the texts so far of one rank sequence, with
+  // `letters` letters left after `digits` digits.
+  void Walk(const std::vector<std::string>& prefixes, std::size_t letters, std::size_t digits) {
+    if (!agrees_) return;
+    if (letters == 0) {
+      Compare(prefixes);
+      return;
+    }
+    if (digits == kCheckedDigits) return;
+    for (std::size_t bucket = 0; bucket < BucketOrder::kBuckets; ++bucket) {
+      std::vector<std::string> texts;
+      for (std::size_t d = 0; d < DigitWords.size(); ++d) {
+        if (order_.BucketOf(d, letters) != bucket) continue;
+        for (const std::string& prefix : prefixes)
+          texts.push_back(prefix + std::string(TokenOf(d, letters)));
+      }
+      if (!texts.empty()) Walk(texts, order_.LettersAfter(bucket, letters), digits + 1);
+    }
+  }
+
+  // The first of `texts` must come after the text before them, and the
+  // others must equal it.
+  void Compare(std::vector<std::string> texts) {
+    std::sort(texts.begin(), texts.end());
+    texts.erase(std::unique(texts.begin(), texts.end()), texts.end());
+    for (std::size_t k = 0; k < texts.size(); ++k) {
+      const std::string& text = texts[k];
+      if (k > 0 || !previous_.empty()) {
+        const std::string& before = k > 0 ? texts[k - 1] : previous_;
+        const int sign = collate_.compare(before.data(), before.data() + before.size(), text.data(),
+                                          text.data() + text.size());
+        if (k > 0 ? sign != 0 : sign >= 0) agrees_ = false;
+      }
+    }
+    previous_ = texts.back();
+  }
+
+  const std::collate<char>& collate_;
+  const BucketOrder& order_;
+  std::string previous_;
+  bool agrees_ = true;
+};
+
+// A collation's checked model, computed once.
+struct KeptModel {
+  std::once_flag once;
+  std::atomic<bool> checked{false};
+  std::optional<BucketOrder> order;
+};
+
+}  // namespace
+
+std::optional<BucketOrder> CheckModel(const std::collate<char>& collate, bool inParallel) {
+  std::string a = " ";
+  std::string b = " ";
+  const std::optional<BucketOrder> order = RankTokens([&](std::string_view x, std::string_view y) {
+    a.resize(1);
+    b.resize(1);
+    a += x;
+    b += y;
+    return collate.compare(a.data(), a.data() + a.size(), b.data(), b.data() + b.size());
+  });
+  if (!order) return std::nullopt;
+  // A cut of one character leaves the space alone, the same in every key.
+  constexpr std::size_t kShortest = 2;
+  constexpr std::size_t kLongest = 1 + kLongestWord * kCheckedDigits;
+  std::vector<char> agrees(kLongest + 1 - kShortest, 0);
+  ForEachPiece(agrees.size(), inParallel ? 1 : agrees.size() + 1,
+               [&](std::size_t begin, std::size_t end) {
+                 OrderCheck check(collate, *order);
+                 for (std::size_t k = begin; k < end; ++k)
+                   agrees[k] = check.AgreesAt(kShortest + k) ? 1 : 0;
+               });
+  if (std::find(agrees.begin(), agrees.end(), 0) != agrees.end()) return std::nullopt;
+  return order;
+}
+
+const BucketOrder* NamedCollationModel(const std::locale& collation, bool check) {
+  const std::string name = CollationName(collation);
+  if (name.empty() || name == "*") return nullptr;
+  static std::mutex mutex;
+  static std::map<std::string, std::unique_ptr<KeptModel>> models;
+  KeptModel* kept = nullptr;
+  {
+    const std::lock_guard lock(mutex);
+    std::unique_ptr<KeptModel>& entry = models[name];
+    if (!entry) entry = std::make_unique<KeptModel>();
+    kept = entry.get();
+  }
+  if (!kept->checked.load(std::memory_order_acquire)) {
+    if (!check) return nullptr;
+    // A named locale's standard facet may be asked from several threads.
+    std::call_once(kept->once, [&] {
+      kept->order = CheckModel(std::use_facet<std::collate<char>>(collation), true);
+      kept->checked.store(true, std::memory_order_release);
+    });
+  }
+  return kept->order ? &*kept->order : nullptr;
+}
+
+const BucketOrder* ForcedModel(const std::locale& collation) {
+  const std::string name = CollationName(collation);
+  if (!name.empty() && name != "*") return NamedCollationModel(collation, true);
+  // Each facet is kept by its address, with a copy of its locale that keeps
+  // it alive, so that no other facet can take the address over.
+  struct KeptFacet {
+    std::locale collation;
+    std::optional<BucketOrder> order;
+  };
+  static std::mutex mutex;
+  static std::map<const std::collate<char>*, std::unique_ptr<KeptFacet>> facets;
+  const auto& collate = std::use_facet<std::collate<char>>(collation);
+  const std::lock_guard lock(mutex);
+  std::unique_ptr<KeptFacet>& kept = facets[&collate];
+  if (!kept) kept = std::make_unique<KeptFacet>(KeptFacet{collation, CheckModel(collate, false)});
+  return kept->order ? &*kept->order : nullptr;
+}
+
+bool ModelPaysFor(std::size_t groups, std::size_t compareLength) noexcept {
+  // Asking costs a comparison of two keys per group at the least, some 10 ns
+  // a letter with glibc (a microsecond for keys of 100 letters); the check's
+  // 41,000 comparisons of short texts take 20 to 40 ms on one thread, as
+  // long as 3,000,000 letters of keys take to ask about.
+  constexpr std::size_t kLettersTheCheckCosts = 3'000'000;
+  return groups >= kLettersTheCheckCosts / std::max<std::size_t>(compareLength, 1);
+}
+
+}  // namespace quirkrank::detail
