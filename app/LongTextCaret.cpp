@@ -2,9 +2,10 @@
 
 #include <QApplication>
 #include <QGuiApplication>
-#include <QLineEdit>
 #include <QStyleHints>
 #include <QWidget>
+
+#include "LongLineEdit.h"
 
 namespace quirkrank {
 
@@ -17,10 +18,10 @@ LongTextCaret::LongTextCaret(QObject* parent)
 
 void LongTextCaret::FollowFocus(QWidget* focused) {
   disconnect(textChanged_);
-  box_ = qobject_cast<QLineEdit*>(focused);
+  box_ = qobject_cast<LongLineEdit*>(focused);
   // Typing, pasting and setText() all change the length the rule looks at.
   if (box_ != nullptr) {
-    textChanged_ = connect(box_, &QLineEdit::textChanged, this, &LongTextCaret::Update);
+    textChanged_ = connect(box_, &LongLineEdit::textChanged, this, &LongTextCaret::Update);
   }
   Update();
 }
@@ -28,7 +29,7 @@ void LongTextCaret::FollowFocus(QWidget* focused) {
 void LongTextCaret::Update() {
   const bool steady = box_ != nullptr && box_->text().size() > kSteadyCaretLength;
   const int flashTime = steady ? 0 : platformFlashTime_;
-  // Every line edit restarts its caret on a change, so only real ones go out.
+  // Every box restarts its caret on a change, so only real ones go out.
   if (QGuiApplication::styleHints()->cursorFlashTime() != flashTime) {
     QGuiApplication::styleHints()->setCursorFlashTime(flashTime);
   }

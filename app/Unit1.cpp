@@ -6,7 +6,6 @@
 #include <QEvent>
 #include <QFont>
 #include <QGuiApplication>
-#include <QLineEdit>
 #include <QMetaObject>
 #include <QObject>
 #include <QPoint>
@@ -23,17 +22,24 @@
 #include <string_view>
 
 #include "Application.h"
+#include "LongLineEdit.h"
+#include "LongLineEditAccessible.h"
 
 namespace {
 
 // The density at which the form was laid out.
 constexpr double kDesignedPixelsPerInch = 96;
 
-// Qt gives a top-level QWidget the accessible role of a client area, which
-// AT-SPI calls a filler, and screen readers announce a window only by the
-// frame role. The form is the program's window, so it takes Qt's window role,
-// which AT-SPI reads as a frame named by the caption. Qt owns what it returns.
-QAccessibleInterface* AccessibleForm([[maybe_unused]] const QString& className, QObject* object) {
+// What screen readers see of the window's own classes. Qt gives a top-level
+// QWidget the accessible role of a client area, which AT-SPI calls a filler,
+// and screen readers announce a window only by the frame role. The form is
+// the program's window, so it takes Qt's window role, which AT-SPI reads as a
+// frame named by the caption. The boxes are editable texts, as Qt's line edit
+// is. Qt owns what it returns.
+QAccessibleInterface* AccessibleWindowPart(const QString& className, QObject* object) {
+  if (QAccessibleInterface* box = quirkrank::AccessibleLongLineEdit(className, object)) {
+    return box;
+  }
   auto* form = qobject_cast<TForm1*>(object);
   if (form == nullptr || !form->isWindow()) return nullptr;
   return new QAccessibleWidget(form, QAccessible::Window);
@@ -42,7 +48,7 @@ QAccessibleInterface* AccessibleForm([[maybe_unused]] const QString& className, 
 // The series box and the result box, as the click's steps read and set them.
 class Boxes final : public quirkrank::frontend::SeriesBoxes {
  public:
-  Boxes(QLineEdit& series, QLineEdit& result) : series_(series), result_(result) {}
+  Boxes(quirkrank::LongLineEdit& series, quirkrank::LongLineEdit& result) : series_(series), result_(result) {}
 
   [[nodiscard]] std::string SeriesText() const override { return series_.text().toStdString(); }
   void SetSeriesText(std::string_view text) override { series_.setText(FromUtf8(text)); }
@@ -53,8 +59,8 @@ class Boxes final : public quirkrank::frontend::SeriesBoxes {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
   }
 
-  QLineEdit& series_;
-  QLineEdit& result_;
+  quirkrank::LongLineEdit& series_;
+  quirkrank::LongLineEdit& result_;
 };
 
 // Where the window opens: at its designed place wherever it fits there, and
@@ -115,7 +121,7 @@ class FramePlacement final : public QObject {
 TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   // Before anything asks for the form's interface, which Qt then keeps; Qt
   // holds each factory once, however many forms install it.
-  QAccessible::installFactory(&AccessibleForm);
+  QAccessible::installFactory(&AccessibleWindowPart);
   ui.setupUi(this);
 
   // Designer stores font sizes in whole points. The form was laid out with

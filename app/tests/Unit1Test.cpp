@@ -9,7 +9,6 @@
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPalette>
 #include <QPushButton>
 #include <QRect>
@@ -23,11 +22,13 @@
 #include <functional>
 #include <memory>
 
+#include "LongLineEdit.h"
 #include "LongTextCaret.h"
 #include "TestSupport.h"
 #include "Unit1.h"
 
 using namespace Qt::StringLiterals;
+using quirkrank::LongLineEdit;
 using quirkrank::test::ReportWatcher;
 
 class Unit1Test : public QObject {
@@ -66,8 +67,8 @@ class Unit1Test : public QObject {
 
   std::unique_ptr<TForm1> form_;
   std::unique_ptr<ReportWatcher> reports_;
-  QLineEdit* edit1_ = nullptr;
-  QLineEdit* edit2_ = nullptr;
+  LongLineEdit* edit1_ = nullptr;
+  LongLineEdit* edit2_ = nullptr;
   QPushButton* button1_ = nullptr;
 };
 
@@ -76,8 +77,8 @@ void Unit1Test::init() {
   form_ = std::make_unique<TForm1>();
   form_->show();
   QVERIFY(QTest::qWaitForWindowActive(form_.get()));
-  edit1_ = form_->findChild<QLineEdit*>(u"Edit1"_s);
-  edit2_ = form_->findChild<QLineEdit*>(u"edit2"_s);
+  edit1_ = form_->findChild<LongLineEdit*>(u"Edit1"_s);
+  edit2_ = form_->findChild<LongLineEdit*>(u"edit2"_s);
   button1_ = form_->findChild<QPushButton*>(u"Button1"_s);
   QVERIFY(edit1_ != nullptr && edit2_ != nullptr && button1_ != nullptr);
 }
@@ -115,10 +116,10 @@ void Unit1Test::description_data() {
                           << u"Type the serie"_s;
   QTest::newRow("Label2") << u"Label2"_s << u"QLabel"_s << QRect(8, 88, 81, 13)
                           << u"Result quirk-ranked"_s;
-  QTest::newRow("Edit1") << u"Edit1"_s << u"QLineEdit"_s << QRect(96, 16, 345, 21) << u"4"_s;
+  QTest::newRow("Edit1") << u"Edit1"_s << u"quirkrank::LongLineEdit"_s << QRect(96, 16, 345, 21) << u"4"_s;
   QTest::newRow("Button1") << u"Button1"_s << u"QPushButton"_s << QRect(8, 48, 169, 25)
                            << u"Press here to apply quirkRank"_s;
-  QTest::newRow("edit2") << u"edit2"_s << u"QLineEdit"_s << QRect(96, 88, 345, 21) << QString();
+  QTest::newRow("edit2") << u"edit2"_s << u"quirkrank::LongLineEdit"_s << QRect(96, 88, 345, 21) << QString();
 }
 
 void Unit1Test::description() {
@@ -134,9 +135,13 @@ void Unit1Test::description() {
   QCOMPARE(control->geometry(), geometry);
   QCOMPARE(control->property("text").toString(), text);
   QVERIFY(control->isVisible());
-  if (const auto* box = qobject_cast<const QLineEdit*>(control)) {
-    QVERIFY(!box->isReadOnly());
-    QCOMPARE(box->echoMode(), QLineEdit::Normal);
+  if (qobject_cast<const LongLineEdit*>(control) != nullptr) {
+    QAccessibleInterface* accessible =
+        QAccessible::queryAccessibleInterface(const_cast<QWidget*>(control));
+    QVERIFY(accessible != nullptr);
+    QVERIFY(accessible->state().editable && !accessible->state().readOnly);
+    QVERIFY(!accessible->state().passwordEdit);
+    QCOMPARE(control->focusPolicy(), Qt::StrongFocus);
   }
 }
 
@@ -322,7 +327,7 @@ void Unit1Test::labelsNameTheirBoxes() {
   QFETCH(QString, box);
   QFETCH(QString, spokenName);
 
-  auto* boxWidget = form_->findChild<QLineEdit*>(box);
+  auto* boxWidget = form_->findChild<LongLineEdit*>(box);
   const auto* labelWidget = form_->findChild<QLabel*>(label);
   QVERIFY(boxWidget != nullptr && labelWidget != nullptr);
   QCOMPARE(labelWidget->buddy(), boxWidget);
@@ -417,7 +422,7 @@ void Unit1Test::longTextKeepsTheCaretSteady() {
   const int platformFlashTime = hints->cursorFlashTime();
   QVERIFY(platformFlashTime > 0);
 
-  const auto paste = [](QLineEdit* box, const QString& text) {
+  const auto paste = [](LongLineEdit* box, const QString& text) {
     QGuiApplication::clipboard()->setText(text);
     QTest::mouseClick(box, Qt::LeftButton);
     QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
@@ -450,7 +455,7 @@ void Unit1Test::longTextKeepsTheCaretSteady() {
   };
   for (const Step& step : steps) {
     step.action();
-    const auto* focused = qobject_cast<const QLineEdit*>(QApplication::focusWidget());
+    const auto* focused = qobject_cast<const LongLineEdit*>(QApplication::focusWidget());
     QVERIFY2(hints->cursorFlashTime() == (step.steady ? 0 : platformFlashTime),
              qPrintable(u"%1: the caret flashes every %2 ms, with %3 characters in the focus"_s
                             .arg(QString::fromLatin1(step.what))
@@ -461,8 +466,8 @@ void Unit1Test::longTextKeepsTheCaretSteady() {
   QCOMPARE(edit1_->text(), u"1,"_s.repeated(kLimit / 2) + u'2');
 }
 
-// The steady caret is the only difference: on a text of 1 MiB the boxes still
-// select, copy, edit, undo and speak as Qt's line edit does.
+// On a text of 1 MiB the boxes still select, copy, edit, undo and speak as
+// Qt's line edit does.
 void Unit1Test::longTextStaysAnOrdinaryBox() {
   const QString series = u"12345 "_s.repeated((1 << 20) / 6);
   QGuiApplication::clipboard()->setText(series);
@@ -486,7 +491,12 @@ void Unit1Test::longTextStaysAnOrdinaryBox() {
   QTest::keyClick(edit1_, Qt::Key_Z, Qt::ControlModifier);
   QCOMPARE(edit1_->text(), series);
 
-  QCOMPARE(edit1_->inputMethodQuery(Qt::ImCursorPosition).toInt(), series.size());
+  // Input methods see the caret in the text around it, not in the megabyte.
+  QCOMPARE(edit1_->inputMethodQuery(Qt::ImAbsolutePosition).toLongLong(), series.size());
+  const QString surrounding = edit1_->inputMethodQuery(Qt::ImSurroundingText).toString();
+  const int caret = edit1_->inputMethodQuery(Qt::ImCursorPosition).toInt();
+  QVERIFY(surrounding.size() < 4096 && caret == surrounding.size());
+  QVERIFY(series.endsWith(surrounding));
   QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(edit1_);
   QVERIFY(accessible != nullptr && accessible->textInterface() != nullptr &&
           accessible->editableTextInterface() != nullptr);

@@ -1,0 +1,238 @@
+// A single-line edit box that stays quick on texts of megabytes.
+//
+// Qt's line edit lays out its whole text after every change and itemizes,
+// measures and draws the whole line on every repaint, whatever part of it
+// shows: on a text of 1 MiB a key press takes a quarter of a second. This box
+// holds its text in a LineEditModel and lays out only the characters that
+// show, and those near the caret. It looks and behaves as Qt's line edit
+// does: the style's frame and colours, the caret, selection with keys and
+// mouse, the clipboard and X11's primary selection, undo, the context menu,
+// input methods and what screen readers see.
+
+#ifndef QUIRKRANK_APP_LONGLINEEDIT_H_
+#define QUIRKRANK_APP_LONGLINEEDIT_H_
+
+#include <QBasicTimer>
+#include <QObject>
+#include <QPoint>
+#include <QRect>
+#include <QRectF>
+#include <QSize>
+#include <QString>
+#include <QTextLayout>
+#include <QVariant>
+#include <QWidget>
+#include <QtGlobal>
+
+#include <memory>
+#include <optional>
+
+#include "LineEditModel.h"
+
+class QContextMenuEvent;
+class QEvent;
+class QFocusEvent;
+class QInputMethodEvent;
+class QKeyEvent;
+class QMenu;
+class QMouseEvent;
+class QPaintEvent;
+class QResizeEvent;
+class QTimerEvent;
+
+namespace quirkrank {
+
+/// An editable single-line box for texts of any length, left to right.
+///
+/// The text is kept whole; control characters such as line breaks stay in it
+/// and show as spaces, as in Qt's line edit. The caret blinks at the
+/// application's cursor flash time (QStyleHints::cursorFlashTime(), 0 for a
+/// steady caret).
+class LongLineEdit : public QWidget {
+  Q_OBJECT
+  Q_PROPERTY(QString text READ text WRITE setText NOTIFY textChanged USER true)
+  Q_PROPERTY(int cursorPosition READ cursorPosition WRITE setCursorPosition)
+  Q_PROPERTY(QString selectedText READ selectedText)
+  Q_PROPERTY(bool undoAvailable READ isUndoAvailable)
+  Q_PROPERTY(bool redoAvailable READ isRedoAvailable)
+
+ public:
+  /// Makes an empty box; takes the parent widget (may be null).
+  explicit LongLineEdit(QWidget* parent = nullptr);
+  ~LongLineEdit() override;
+
+  /// The whole text. Never throws.
+  [[nodiscard]] QString text() const { return model_.text(); }
+
+  /// Replaces the whole text, puts the caret at its end and clears the
+  /// selection and the undo history. Emits textChanged() when it differs.
+  void setText(const QString& text);
+
+  /// Empties the box, as setText() with an empty text.
+  void clear() { setText(QString()); }
+
+  /// The caret's place, in UTF-16 code units from the start.
+  [[nodiscard]] int cursorPosition() const { return static_cast<int>(model_.cursor()); }
+
+  /// Puts the caret at `position` (clamped to the text) and clears the selection.
+  void setCursorPosition(int position);
+
+  [[nodiscard]] bool hasSelectedText() const { return model_.hasSelection(); }
+  /// The selected text; empty without a selection.
+  [[nodiscard]] QString selectedText() const { return model_.selectedText(); }
+  /// Where the selection starts, or -1 without one (as in Qt's line edit).
+  [[nodiscard]] int selectionStart() const;
+  /// How many code units the selection holds.
+  [[nodiscard]] int selectionLength() const;
+  /// Selects `length` code units from `start`; a negative length selects
+  /// backwards, leaving the caret at the selection's start.
+  void setSelection(int start, int length);
+  void selectAll();
+  void deselect();
+
+  [[nodiscard]] bool isUndoAvailable() const { return model_.isUndoAvailable(); }
+  [[nodiscard]] bool isRedoAvailable() const { return model_.isRedoAvailable(); }
+  void undo();
+  void redo();
+  /// Copies the selection to the clipboard and removes it.
+  void cut();
+  /// Copies the selection to the clipboard; nothing without a selection.
+  void copy() const;
+  /// Inserts the clipboard's text at the caret, over the selection.
+  void paste();
+  /// Types `text` at the caret, over the selection, as one undo step.
+  void insert(const QString& text);
+
+  /// The menu that a right click opens: Undo, Redo, Cut, Copy, Paste,
+  /// Delete and Select All, each enabled when it would do something. The
+  /// caller owns it.
+  [[nodiscard]] QMenu* createStandardContextMenu();
+
+  /// The size of Qt's line edit in the same style and font.
+  [[nodiscard]] QSize sizeHint() const override;
+  [[nodiscard]] QSize minimumSizeHint() const override;
+  [[nodiscard]] QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+
+  /// Where the caret is drawn, in the widget's coordinates.
+  [[nodiscard]] QRect cursorRect() const;
+
+  /// The box of the character at `position`, in the widget's coordinates,
+  /// or an empty rectangle for a character far from the part that shows.
+  [[nodiscard]] QRect characterRect(int position) const;
+
+  /// The caret position nearest to `point`, in the widget's coordinates.
+  [[nodiscard]] int cursorPositionAt(const QPoint& point) const;
+
+  /// Replaces the characters from `start` to `end` with `text`, as an undo
+  /// step of its own, with the caret after them: what a screen reader's
+  /// editing calls come to.
+  void replaceText(int start, int end, const QString& text);
+
+  /// The first character that shows, for the tests: the view begins at
+  /// this character, scrolled left by the pixels that firstVisibleOffset() gives.
+  [[nodiscard]] int firstVisibleCharacter() const;
+  [[nodiscard]] qreal firstVisibleOffset() const;
+
+ Q_SIGNALS:
+  /// The text changed, by the user or the program.
+  void textChanged(const QString& text);
+  /// The text changed by the user's editing, not by setText().
+  void textEdited(const QString& text);
+  void cursorPositionChanged(int oldPosition, int newPosition);
+  void selectionChanged();
+
+ protected:
+  bool event(QEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void timerEvent(QTimerEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+  void inputMethodEvent(QInputMethodEvent* event) override;
+
+ private:
+  // A laid-out stretch of the text, from `start` to `end`, with the preedit
+  // text of an input method when it stands within.
+  struct Slice {
+    qsizetype start = 0;
+    qsizetype end = 0;
+    std::unique_ptr<QTextLayout> layout;
+    // The layout's position of a text position in the slice, and back.
+    [[nodiscard]] int ToLayout(qsizetype position) const;
+    [[nodiscard]] qsizetype FromLayout(int position) const;
+    [[nodiscard]] qreal X(qsizetype position) const;
+    [[nodiscard]] qreal Width() const;
+    qsizetype preeditAt = -1;
+    int preeditSize = 0;
+  };
+
+  // Where the text goes: the style's contents rectangle less Qt's margins.
+  [[nodiscard]] QRect ContentsRect() const;
+  [[nodiscard]] QRectF LineRect() const;
+  [[nodiscard]] Slice LayOut(qsizetype start, qsizetype end) const;
+  // The distance from the first visible character to `position`, or none when
+  // the position lies before it or too far after it to be worth measuring.
+  [[nodiscard]] std::optional<qreal> DistanceFromFirst(qsizetype position) const;
+  // Scrolls so that `position` stands `x` pixels from the line's left edge.
+  void PlaceAt(qsizetype position, qreal x) const;
+  // Brings the scroll position up to date with the text, the caret and the
+  // size, as Qt's line edit scrolls: the caret kept in view, no room left
+  // after the text's end, a short text at the left.
+  void UpdateScroll() const;
+  // The part of the text that shows, laid out.
+  const Slice& Visible() const;
+  // The text position at `x` in the widget's coordinates; may lie outside the
+  // part that shows.
+  [[nodiscard]] qsizetype PositionAtX(qreal x) const;
+
+  // After every change of the model by the user or the program: signals,
+  // scrolling, the caret's blink, the input method and screen readers.
+  void Changed(bool byUser);
+  void OnEdit(const LineEditModel::Edit& edit);
+  void MoveCursor(qsizetype position, bool extend);
+  void ProcessKey(QKeyEvent* event);
+  bool IsHandledShortcut(QKeyEvent* event) const;
+  void PasteFrom(int mode);
+  void CopyToSelection() const;
+  void DeleteSelected();
+  void RestartBlinking();
+  void UpdateBlinking();
+
+  LineEditModel model_;
+  // The scroll position: the first character that shows, and how many pixels
+  // of the text from it lie left of the line's edge (negative when a short
+  // text stands right of the edge, past the widest left bearing).
+  mutable qsizetype first_ = 0;
+  mutable qreal firstOffset_ = 0;
+  mutable bool scrollValid_ = false;
+  mutable std::optional<Slice> visible_;
+
+  QString preedit_;
+  int preeditCursor_ = 0;
+  bool preeditCursorHidden_ = false;
+  QList<QTextLayout::FormatRange> preeditFormats_;
+
+  // What the last Changed() saw, to tell what is new.
+  qsizetype reportedCursor_ = 0;
+  qsizetype reportedAnchor_ = 0;
+  bool textChangedSinceReport_ = false;
+
+  QBasicTimer blinkTimer_;
+  bool caretShown_ = true;
+  QBasicTimer tripleClickTimer_;
+  QPoint tripleClickPoint_;
+  QBasicTimer dragScrollTimer_;
+  qreal dragX_ = 0;
+  bool dragging_ = false;
+};
+
+}  // namespace quirkrank
+
+#endif  // QUIRKRANK_APP_LONGLINEEDIT_H_
