@@ -14,10 +14,37 @@ constexpr qsizetype kGraphemeWindow = 32;
 // The punctuation at which Qt's line edit ends a word.
 bool IsWordSeparator(QChar c) {
   switch (c.unicode()) {
-    case u'.': case u',': case u'?': case u'!': case u'@': case u'#': case u'$': case u':':
-    case u';': case u'-': case u'<': case u'>': case u'[': case u']': case u'(': case u')':
-    case u'{': case u'}': case u'=': case u'/': case u'+': case u'%': case u'&': case u'^':
-    case u'*': case u'\'': case u'"': case u'`': case u'~': case u'|': case u'\\':
+    case u'.':
+    case u',':
+    case u'?':
+    case u'!':
+    case u'@':
+    case u'#':
+    case u'$':
+    case u':':
+    case u';':
+    case u'-':
+    case u'<':
+    case u'>':
+    case u'[':
+    case u']':
+    case u'(':
+    case u')':
+    case u'{':
+    case u'}':
+    case u'=':
+    case u'/':
+    case u'+':
+    case u'%':
+    case u'&':
+    case u'^':
+    case u'*':
+    case u'\'':
+    case u'"':
+    case u'`':
+    case u'~':
+    case u'|':
+    case u'\\':
       return true;
     default:
       return false;
@@ -33,7 +60,8 @@ qsizetype NextGraphemeBoundary(QStringView text, qsizetype position) {
   position = qMax<qsizetype>(position, 0);
   for (qsizetype window = kGraphemeWindow;; window *= 2) {
     const qsizetype end = qMin(text.size(), position + window);
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.sliced(position, end - position));
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme,
+                               text.sliced(position, end - position));
     const qsizetype next = finder.toNextBoundary();
     // The window's end counts as a boundary; only the text's own end is sure.
     if (next > 0 && (position + next < end || end == text.size())) return position + next;
@@ -180,8 +208,8 @@ void LineEditModel::Change(qsizetype position, qsizetype length, const QString& 
                            Kind kind) {
   // A new edit drops the steps that were undone.
   steps_.resize(done_);
-  const bool merge = !separated_ && !steps_.empty() && steps_.back().kind == kind &&
-                     kind != Kind::Other;
+  const bool merge =
+      !separated_ && !steps_.empty() && steps_.back().kind == kind && kind != Kind::Other;
   if (!merge) {
     steps_.push_back({kind, {}, cursor_, anchor_, 0, 0});
     done_ = steps_.size();

@@ -64,8 +64,7 @@ bool IsTypedText(const QKeyEvent& event) {
   const QChar c = text.front();
   if (c.category() == QChar::Other_Format) return true;
   const Qt::KeyboardModifiers modifiers = event.modifiers();
-  if (modifiers == Qt::ControlModifier ||
-      modifiers == (Qt::ShiftModifier | Qt::ControlModifier)) {
+  if (modifiers == Qt::ControlModifier || modifiers == (Qt::ShiftModifier | Qt::ControlModifier)) {
     return false;
   }
   return c.isPrint() || c.category() == QChar::Other_PrivateUse ||
@@ -321,7 +320,8 @@ QRect LongLineEdit::ContentsRect() const {
 QRectF LongLineEdit::LineRect() const {
   const QRect contents = ContentsRect();
   const int height = fontMetrics().height();
-  return QRectF(contents.x() + kHorizontalMargin, contents.y() + (contents.height() - height + 1) / 2,
+  return QRectF(contents.x() + kHorizontalMargin,
+                contents.y() + (contents.height() - height + 1) / 2,
                 contents.width() - 2 * kHorizontalMargin, height);
 }
 
@@ -399,18 +399,14 @@ void LongLineEdit::UpdateScroll() const {
   scrollValid_ = true;
   visible_.reset();
   const qreal width = LineRect().width();
-  const QFontMetrics metrics = fontMetrics();
-  const int leftBearing = qMax(0, -metrics.minLeftBearing());
-  const int rightBearing = qMax(0, -metrics.minRightBearing());
   const qsizetype size = model_.text().size();
   const qsizetype caret = model_.cursor();
   // The branches of Qt's line edit, in its order, in whole pixels as it counts.
   if (size <= kMeasureLimit) {
     const Slice whole = LayOut(0, size);
-    const int used = qRound(whole.Width()) + 1 + leftBearing + rightBearing;
-    if (leftBearing + used <= width) {
+    if (qRound(whole.Width()) + 1 <= width) {
       first_ = 0;
-      firstOffset_ = -leftBearing;
+      firstOffset_ = 0;
       return;
     }
   }
@@ -424,8 +420,8 @@ void LongLineEdit::UpdateScroll() const {
   } else if (qRound(*caretX) - firstOffset_ < 0) {
     PlaceAt(caret, 0);
   } else if (const std::optional<qreal> endX = DistanceFromFirst(size);
-             endX && qRound(*endX) + 1 + leftBearing + rightBearing - firstOffset_ < width) {
-    PlaceAt(size, width - 2 - leftBearing - rightBearing);
+             endX && qRound(*endX) + 1 - firstOffset_ < width) {
+    PlaceAt(size, width - 2);
   } else if (first_ == 0 && firstOffset_ < 0) {
     firstOffset_ = 0;
   }
@@ -438,9 +434,8 @@ const LongLineEdit::Slice& LongLineEdit::Visible() const {
   const qreal needed = firstOffset_ + LineRect().width() + fontMetrics().maxWidth();
   qsizetype count = static_cast<qsizetype>(needed / 2) + 16;
   for (;;) {
-    const qsizetype end = first_ + count >= text.size()
-                              ? text.size()
-                              : NextGraphemeBoundary(text, first_ + count);
+    const qsizetype end =
+        first_ + count >= text.size() ? text.size() : NextGraphemeBoundary(text, first_ + count);
     Slice slice = LayOut(first_, end);
     if (slice.Width() >= needed || end == text.size()) {
       visible_ = std::move(slice);
@@ -458,14 +453,15 @@ qsizetype LongLineEdit::PositionAtX(qreal x) const {
   }
   if (inSlice >= 0) {
     // Past the part that shows, as a drag beyond the right edge reaches.
-    const qsizetype end = qMin(model_.text().size(),
-                               visible.end + static_cast<qsizetype>(inSlice - visible.Width()) + 16);
+    const qsizetype end = qMin(
+        model_.text().size(), visible.end + static_cast<qsizetype>(inSlice - visible.Width()) + 16);
     const Slice further = LayOut(first_, NextGraphemeBoundary(model_.text(), end));
     return further.FromLayout(further.layout->lineAt(0).xToCursor(inSlice));
   }
   if (first_ == 0) return 0;
   const qsizetype back = static_cast<qsizetype>(-inSlice) + 16;
-  const qsizetype start = first_ - back <= 0 ? 0 : PreviousGraphemeBoundary(model_.text(), first_ - back);
+  const qsizetype start =
+      first_ - back <= 0 ? 0 : PreviousGraphemeBoundary(model_.text(), first_ - back);
   const Slice before = LayOut(start, first_);
   return before.FromLayout(before.layout->lineAt(0).xToCursor(before.Width() + inSlice));
 }
@@ -531,7 +527,7 @@ QSize LongLineEdit::minimumSizeHint() const {
   ensurePolished();
   const QFontMetrics metrics = fontMetrics();
   const int height = metrics.height() + qMax(2 * kVerticalMargin, metrics.leading());
-  const int width = metrics.maxWidth();
+  const int width = metrics.maxWidth() + 2 * kHorizontalMargin;
   QStyleOptionFrame option;
   option.initFrom(this);
   option.rect = contentsRect();
@@ -809,12 +805,11 @@ QMenu* LongLineEdit::createStandardContextMenu() {
       [this] { redo(); });
   menu->addSeparator();
   add("edit-cut", "edit-cut", tr("Cu&t"), QKeySequence::Cut, hasSelection, [this] { cut(); });
-  add("edit-copy", "edit-copy", tr("&Copy"), QKeySequence::Copy, hasSelection,
-      [this] { copy(); });
+  add("edit-copy", "edit-copy", tr("&Copy"), QKeySequence::Copy, hasSelection, [this] { copy(); });
   add("edit-paste", "edit-paste", tr("&Paste"), QKeySequence::Paste,
       !QGuiApplication::clipboard()->text().isEmpty(), [this] { paste(); });
-  add("edit-delete", "edit-delete", tr("Delete"), QKeySequence::UnknownKey,
-      hasText && hasSelection, [this] { DeleteSelected(); });
+  add("edit-delete", "edit-delete", tr("Delete"), QKeySequence::UnknownKey, hasText && hasSelection,
+      [this] { DeleteSelected(); });
   menu->addSeparator();
   add("select-all", "edit-select-all", tr("Select All"), QKeySequence::SelectAll,
       hasText && !(model_.selectionStart() == 0 && model_.selectionEnd() == model_.text().size()),
@@ -838,8 +833,8 @@ void LongLineEdit::inputMethodEvent(QInputMethodEvent* event) {
     // A plain commit types, and merges with typing into one undo step.
     model_.insert(event->commitString());
   } else if (!event->commitString().isEmpty() || event->replacementLength() > 0) {
-    const qsizetype start = qBound<qsizetype>(0, caret + event->replacementStart(),
-                                              model_.text().size());
+    const qsizetype start =
+        qBound<qsizetype>(0, caret + event->replacementStart(), model_.text().size());
     const qsizetype end = qMin(model_.text().size(), start + event->replacementLength());
     model_.replace(start, end, event->commitString());
   }
@@ -934,9 +929,9 @@ void LongLineEdit::paintEvent([[maybe_unused]] QPaintEvent* event) {
   const QFontMetrics metrics = fontMetrics();
   // Qt's line edit centres the height of what it shows, and keeps the
   // baseline where the font puts it whatever the script.
-  const int height =
-      qMax(metrics.height(),
-           metrics.boundingRect(visible.layout->text() + visible.layout->preeditAreaText()).height());
+  const int height = qMax(
+      metrics.height(),
+      metrics.boundingRect(visible.layout->text() + visible.layout->preeditAreaText()).height());
   const int top = contents.y() + (contents.height() - height + 1) / 2;
   const QPointF topLeft(contents.x() + kHorizontalMargin - firstOffset_,
                         top - (qRound(line.ascent()) - metrics.ascent()));

@@ -84,8 +84,7 @@ QAccessible::State LongLineEditAccessible::state() const {
   return state;
 }
 
-void LongLineEditAccessible::selection(int selectionIndex, int* startOffset,
-                                       int* endOffset) const {
+void LongLineEditAccessible::selection(int selectionIndex, int* startOffset, int* endOffset) const {
   *startOffset = *endOffset = 0;
   if (selectionIndex != 0 || !box()->hasSelectedText()) return;
   *startOffset = box()->selectionStart();
@@ -108,9 +107,7 @@ void LongLineEditAccessible::setSelection(int selectionIndex, int startOffset, i
 
 int LongLineEditAccessible::cursorPosition() const { return box()->cursorPosition(); }
 
-void LongLineEditAccessible::setCursorPosition(int position) {
-  box()->setCursorPosition(position);
-}
+void LongLineEditAccessible::setCursorPosition(int position) { box()->setCursorPosition(position); }
 
 QString LongLineEditAccessible::text(int startOffset, int endOffset) const {
   const QString whole = box()->text();
@@ -129,15 +126,14 @@ QString LongLineEditAccessible::textBeforeOffset(int offset,
                                                  int* startOffset, int* endOffset) const {
   if (offset == -2) offset = cursorPosition();
   if (!IsLocal(boundaryType)) {
-    return QAccessibleTextInterface::textBeforeOffset(offset, boundaryType, startOffset,
-                                                      endOffset);
+    return QAccessibleTextInterface::textBeforeOffset(offset, boundaryType, startOffset, endOffset);
   }
   const QString whole = box()->text();
   const int start = qMax(0, offset - kBoundaryWindow);
   const int end = qMin(static_cast<int>(whole.size()), offset + kBoundaryWindow);
   const TextWindow window(whole, start, end);
-  const QString found = window.textBeforeOffset(offset - start, boundaryType, startOffset,
-                                                endOffset);
+  const QString found =
+      window.textBeforeOffset(offset - start, boundaryType, startOffset, endOffset);
   *startOffset += start;
   *endOffset += start;
   return found;
@@ -148,22 +144,20 @@ QString LongLineEditAccessible::textAfterOffset(int offset,
                                                 int* startOffset, int* endOffset) const {
   if (offset == -2) offset = cursorPosition();
   if (!IsLocal(boundaryType)) {
-    return QAccessibleTextInterface::textAfterOffset(offset, boundaryType, startOffset,
-                                                     endOffset);
+    return QAccessibleTextInterface::textAfterOffset(offset, boundaryType, startOffset, endOffset);
   }
   const QString whole = box()->text();
   const int start = qMax(0, offset - kBoundaryWindow);
   const int end = qMin(static_cast<int>(whole.size()), offset + kBoundaryWindow);
   const TextWindow window(whole, start, end);
-  const QString found = window.textAfterOffset(offset - start, boundaryType, startOffset,
-                                               endOffset);
+  const QString found =
+      window.textAfterOffset(offset - start, boundaryType, startOffset, endOffset);
   *startOffset += start;
   *endOffset += start;
   return found;
 }
 
-QString LongLineEditAccessible::textAtOffset(int offset,
-                                             QAccessible::TextBoundaryType boundaryType,
+QString LongLineEditAccessible::textAtOffset(int offset, QAccessible::TextBoundaryType boundaryType,
                                              int* startOffset, int* endOffset) const {
   if (offset == -2) offset = cursorPosition();
   if (!IsLocal(boundaryType)) {
@@ -173,8 +167,7 @@ QString LongLineEditAccessible::textAtOffset(int offset,
   const int start = qMax(0, offset - kBoundaryWindow);
   const int end = qMin(static_cast<int>(whole.size()), offset + kBoundaryWindow);
   const TextWindow window(whole, start, end);
-  const QString found = window.textAtOffset(offset - start, boundaryType, startOffset,
-                                            endOffset);
+  const QString found = window.textAtOffset(offset - start, boundaryType, startOffset, endOffset);
   *startOffset += start;
   *endOffset += start;
   return found;

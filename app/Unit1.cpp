@@ -48,7 +48,8 @@ QAccessibleInterface* AccessibleWindowPart(const QString& className, QObject* ob
 // The series box and the result box, as the click's steps read and set them.
 class Boxes final : public quirkrank::frontend::SeriesBoxes {
  public:
-  Boxes(quirkrank::LongLineEdit& series, quirkrank::LongLineEdit& result) : series_(series), result_(result) {}
+  Boxes(quirkrank::LongLineEdit& series, quirkrank::LongLineEdit& result)
+      : series_(series), result_(result) {}
 
   [[nodiscard]] std::string SeriesText() const override { return series_.text().toStdString(); }
   void SetSeriesText(std::string_view text) override { series_.setText(FromUtf8(text)); }

@@ -116,10 +116,12 @@ void Unit1Test::description_data() {
                           << u"Type the serie"_s;
   QTest::newRow("Label2") << u"Label2"_s << u"QLabel"_s << QRect(8, 88, 81, 13)
                           << u"Result quirk-ranked"_s;
-  QTest::newRow("Edit1") << u"Edit1"_s << u"quirkrank::LongLineEdit"_s << QRect(96, 16, 345, 21) << u"4"_s;
+  QTest::newRow("Edit1") << u"Edit1"_s << u"quirkrank::LongLineEdit"_s << QRect(96, 16, 345, 21)
+                         << u"4"_s;
   QTest::newRow("Button1") << u"Button1"_s << u"QPushButton"_s << QRect(8, 48, 169, 25)
                            << u"Press here to apply quirkRank"_s;
-  QTest::newRow("edit2") << u"edit2"_s << u"quirkrank::LongLineEdit"_s << QRect(96, 88, 345, 21) << QString();
+  QTest::newRow("edit2") << u"edit2"_s << u"quirkrank::LongLineEdit"_s << QRect(96, 88, 345, 21)
+                         << QString();
 }
 
 void Unit1Test::description() {
