@@ -146,6 +146,8 @@ LongLineEdit::LongLineEdit(QWidget* parent) : QWidget(parent) {
 
 LongLineEdit::~LongLineEdit() = default;
 
+QString LongLineEdit::text() const { return model_.text(); }
+
 void LongLineEdit::setText(const QString& text) {
   const bool same = text == model_.text();
   model_.setText(text);
@@ -239,13 +241,14 @@ void LongLineEdit::MoveCursor(qsizetype position, bool extend) {
 
 void LongLineEdit::OnEdit(const LineEditModel::Edit& edit) {
   textChangedSinceReport_ = true;
-  // The first visible character keeps its place in the text around it.
+  // The first visible character keeps its place in the text around it; where
+  // the edit replaced it, the view stays where it was, as Qt's line edit
+  // keeps its scroll position when its text is set anew.
   const qsizetype removedEnd = edit.position + edit.removed.size();
   if (removedEnd <= first_) {
     first_ += edit.inserted.size() - edit.removed.size();
   } else if (edit.position < first_) {
-    first_ = edit.position;
-    firstOffset_ = 0;
+    first_ = qMin(first_, edit.position + edit.inserted.size());
   }
   first_ = qBound<qsizetype>(0, first_, model_.text().size());
   if (first_ > 0 && first_ < model_.text().size()) {
@@ -317,12 +320,14 @@ QRect LongLineEdit::ContentsRect() const {
   return style()->subElementRect(QStyle::SE_LineEditContents, &option, this);
 }
 
+// The room that the scrolling rules of Qt's line edit count with: a pixel
+// more than lies between the margins, as its pictures show.
 QRectF LongLineEdit::LineRect() const {
   const QRect contents = ContentsRect();
   const int height = fontMetrics().height();
   return QRectF(contents.x() + kHorizontalMargin,
                 contents.y() + (contents.height() - height + 1) / 2,
-                contents.width() - 2 * kHorizontalMargin, height);
+                contents.width() - 2 * kHorizontalMargin + 1, height);
 }
 
 LongLineEdit::Slice LongLineEdit::LayOut(qsizetype start, qsizetype end) const {
@@ -381,15 +386,17 @@ void LongLineEdit::PlaceAt(qsizetype position, qreal x) const {
       back *= 4;
       continue;
     }
-    if (edge <= 0) {
-      first_ = start;
-      firstOffset_ = qRound(edge);
-      return;
-    }
-    int shown = line.xToCursor(edge, QTextLine::CursorBetweenCharacters);
+    // Rounded as Qt's line edit rounds: the distance to the position first,
+    // then the place in the view.
+    const auto offsetFrom = [&](int shown) {
+      return qRound(at - line.cursorToX(shown)) - qRound(x);
+    };
+    int shown = edge <= 0 ? 0 : line.xToCursor(edge, QTextLine::CursorBetweenCharacters);
     if (line.cursorToX(shown) > edge) shown = slice.layout->previousCursorPosition(shown);
+    // Nothing of the character before may be missing at the left edge.
+    while (offsetFrom(shown) < 0 && shown > 0) shown = slice.layout->previousCursorPosition(shown);
     first_ = slice.FromLayout(shown);
-    firstOffset_ = qRound(edge - slice.X(first_));
+    firstOffset_ = offsetFrom(shown);
     return;
   }
 }
@@ -797,7 +804,7 @@ QMenu* LongLineEdit::createStandardContextMenu() {
     added->setObjectName(QString::fromLatin1(objectName));
     added->setIcon(QIcon::fromTheme(QString::fromLatin1(icon)));
     added->setEnabled(enabled);
-    connect(added, &QAction::triggered, this, [this, action] { Guard([&] { action(); }); });
+    connect(added, &QAction::triggered, this, [action] { Guard([&] { action(); }); });
   };
   add("edit-undo", "edit-undo", tr("&Undo"), QKeySequence::Undo, isUndoAvailable(),
       [this] { undo(); });

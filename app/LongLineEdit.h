@@ -62,7 +62,7 @@ class LongLineEdit : public QWidget {
   ~LongLineEdit() override;
 
   /// The whole text. Never throws.
-  [[nodiscard]] QString text() const { return model_.text(); }
+  [[nodiscard]] QString text() const;
 
   /// Replaces the whole text, puts the caret at its end and clears the
   /// selection and the undo history. Emits textChanged() when it differs.

@@ -1,11 +1,14 @@
 // Times a click on a series of 1 MiB against what Qt alone spends on putting
-// texts of that size into the two boxes, in one run, and prints the medians.
+// texts of that size into two of its line edits, in one run, and prints the
+// medians.
 //
 // usage: click_bench [REPEATS]
 //
-// Both sides start from the same state, the typed series in Edit1 and edit2
-// empty, and end in the same one: Edit1 with the series' comma form and edit2
-// with the result. Painting comes after both and is left out of both.
+// The click starts from the typed series in Edit1 and edit2 empty, and ends
+// with Edit1 in the series' comma form and edit2 with the result. The
+// yardstick is two QLineEdits in the same window, with the boxes' font, that
+// start empty and take the same two texts. Painting comes after both and is
+// left out of both.
 
 #include <QApplication>
 #include <QLineEdit>
@@ -24,6 +27,7 @@
 #include <vector>
 
 #include "Application.h"
+#include "LongLineEdit.h"
 #include "Unit1.h"
 
 using namespace Qt::StringLiterals;
@@ -43,10 +47,20 @@ int main(int argc, char* argv[]) {
   while (form.windowHandle() == nullptr || !form.windowHandle()->isExposed()) {
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   }
-  auto* edit1 = form.findChild<QLineEdit*>(u"Edit1"_s);
-  auto* edit2 = form.findChild<QLineEdit*>(u"edit2"_s);
+  auto* edit1 = form.findChild<quirkrank::LongLineEdit*>(u"Edit1"_s);
+  auto* edit2 = form.findChild<quirkrank::LongLineEdit*>(u"edit2"_s);
   auto* button1 = form.findChild<QPushButton*>(u"Button1"_s);
   if (edit1 == nullptr || edit2 == nullptr || button1 == nullptr) return 1;
+  // Qt's own line edits, where the boxes are, hidden under them.
+  QLineEdit qt1(&form);
+  QLineEdit qt2(&form);
+  for (QLineEdit* box : {&qt1, &qt2}) {
+    box->setFont(edit1->font());
+    box->setMaxLength(2147483647);
+    box->lower();
+  }
+  qt1.setGeometry(edit1->geometry());
+  qt2.setGeometry(edit2->geometry());
 
   const QString typed = QString::fromStdString(quirkrank::bench::TypedSeries(kSeriesSize));
   const std::string normalized = quirkrank::NormalizeSeries(typed.toStdString());
@@ -69,14 +83,16 @@ int main(int argc, char* argv[]) {
       std::fprintf(stderr, "click_bench: the click did not give the expected texts\n");
       return 1;
     }
-    start_state();
-    qt_ms.push_back(quirkrank::bench::Milliseconds([&] {
-      edit1->setText(series);
-      edit2->setText(result);
-    }));
-    edit1->setText(QString());
+    qt1.clear();
+    qt2.clear();
     QCoreApplication::processEvents();
-    one_box_ms.push_back(quirkrank::bench::Milliseconds([&] { edit1->setText(series); }));
+    qt_ms.push_back(quirkrank::bench::Milliseconds([&] {
+      qt1.setText(series);
+      qt2.setText(result);
+    }));
+    qt1.clear();
+    QCoreApplication::processEvents();
+    one_box_ms.push_back(quirkrank::bench::Milliseconds([&] { qt1.setText(series); }));
   }
 
   const double click = quirkrank::bench::Median(click_ms);
@@ -84,9 +100,9 @@ int main(int argc, char* argv[]) {
   std::printf("A click on a series of %lld characters (%lld in the result), median of %d:\n",
               static_cast<long long>(typed.size()), static_cast<long long>(result.size()), repeats);
   quirkrank::bench::PrintMilliseconds("the click", click);
-  quirkrank::bench::PrintMilliseconds("Qt setting the two boxes' texts", qt);
+  quirkrank::bench::PrintMilliseconds("Qt setting two line edits' texts", qt);
   quirkrank::bench::PrintRatio(click / qt);
-  quirkrank::bench::PrintMilliseconds("Qt setting one box's text of 1 MiB",
+  quirkrank::bench::PrintMilliseconds("Qt setting one line edit's text of 1 MiB",
                                       quirkrank::bench::Median(one_box_ms));
   return 0;
 }

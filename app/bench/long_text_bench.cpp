@@ -28,11 +28,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "Application.h"
+#include "LongLineEdit.h"
 #include "Unit1.h"
 
 using namespace Qt::StringLiterals;
@@ -60,8 +62,9 @@ struct Figures {
   double clickMs = 0;
 };
 
-// The box holds `text` and the focus in its active window.
-Figures Measure(QLineEdit& box, const QString& text, int repeats) {
+// The box, the window's or Qt's, holds `text` and the focus in its active window.
+template <typename Box>
+Figures Measure(Box& box, const QString& text, int repeats) {
   box.setText(text);
   box.setFocus();
   box.window()->activateWindow();
@@ -111,7 +114,7 @@ int main(int argc, char* argv[]) {
 
   std::unique_ptr<QApplication> application;
   std::unique_ptr<QWidget> window;
-  std::vector<std::pair<const char*, QLineEdit*>> boxes;
+  std::vector<std::pair<const char*, std::function<Figures(const QString&)>>> boxes;
   if (plain) {
     application = std::make_unique<QApplication>(argc, argv);
     window = std::make_unique<QWidget>();
@@ -119,12 +122,17 @@ int main(int argc, char* argv[]) {
     auto* box = new QLineEdit(window.get());
     box->setGeometry(96, 16, 345, 21);
     box->setMaxLength(2147483647);
-    boxes.emplace_back("a bare QLineEdit", box);
+    boxes.emplace_back("a bare QLineEdit", [box, repeats](const QString& text) {
+      return Measure(*box, text, repeats);
+    });
   } else {
     application = std::make_unique<quirkrank::Application>(argc, argv);
     window = std::make_unique<TForm1>();
-    boxes.emplace_back("Edit1", window->findChild<QLineEdit*>(u"Edit1"_s));
-    boxes.emplace_back("edit2", window->findChild<QLineEdit*>(u"edit2"_s));
+    for (const char* name : {"Edit1", "edit2"}) {
+      auto* box = window->findChild<quirkrank::LongLineEdit*>(QString::fromLatin1(name));
+      boxes.emplace_back(
+          name, [box, repeats](const QString& text) { return Measure(*box, text, repeats); });
+    }
   }
   window->show();
 
@@ -132,8 +140,8 @@ int main(int argc, char* argv[]) {
   for (const qsizetype size : {qsizetype{256} << 10, qsizetype{1} << 20, qsizetype{10} << 20}) {
     const QString text =
         QString::fromStdString(quirkrank::bench::TypedSeries(static_cast<std::size_t>(size)));
-    for (const auto& [name, box] : boxes) {
-      const Figures figures = Measure(*box, text, repeats);
+    for (const auto& [name, measure] : boxes) {
+      const Figures figures = measure(text);
       std::printf("%-18s %7lld KiB %11.2f %% %9.1f ms %9.1f ms\n", name,
                   static_cast<long long>(size >> 10), figures.idlePercent, figures.keyMs,
                   figures.clickMs);
