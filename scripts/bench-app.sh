@@ -4,7 +4,7 @@
 #   - start-up to the first shown frame, quirkrank against a plain Qt program
 #     with the same five controls (both built to quit after that frame);
 #   - a click on a series of 1 MiB against what Qt alone spends on putting
-#     texts of that size into the two boxes, with Qt's time for one box;
+#     texts of that size into two of its line edits, with Qt's time for one;
 #   - texts of 256 KiB, 1 MiB and 10 MiB in either box: the idle window's CPU
 #     with the focus in the box, and the time a key press and a click in the
 #     box take to be handled and drawn, beside a bare QLineEdit's.
