@@ -1,13 +1,13 @@
 #include "collation_model.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
-#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -72,66 +72,88 @@ namespace {
 // between two of them. Those are asked, as is every collation that fails the
 // check. (The check runs on glibc's locales in 20 to 40 ms on one core.)
 
-// Walks the checked texts of one cut length in the model's order - token
-// after token, each rank in turn, with all the tokens of a rank at once, so
-// that texts which the model makes equal come out together - and compares
-// each text with the one before it.
+// The checked texts of one cut length whose first tokens have one rank:
+// whether the collation agrees with the model on them, and the first and the
+// last of them in the model's order (empty when there are none).
+struct CheckedPart {
+  bool agrees = true;
+  std::string first;
+  std::string last;
+};
+
+// Walks the checked texts of a part in the model's order - token after
+// token, each rank in turn, with all the tokens of a rank at once, so that
+// texts which the model makes equal come out together - and compares each
+// text with the one before it.
 class OrderCheck {
  public:
   OrderCheck(const std::collate<char>& collate, const BucketOrder& order)
       : collate_(collate), order_(order) {}
 
-  // Whether the collation agrees with the model on every checked text cut
-  // `compareLength` characters long.
-  bool AgreesAt(std::size_t compareLength) {
-    previous_.clear();
-    agrees_ = true;
-    Walk({" "}, compareLength - 1, 0);
-    return agrees_;
+  // The texts cut `compareLength` characters long whose first tokens' rank is `firstBucket`.
+  CheckedPart Check(std::size_t compareLength, std::size_t firstBucket) {
+    part_ = CheckedPart{};
+    firstBucket_ = firstBucket;
+    texts_[0].assign(1, " ");
+    Walk(0, compareLength - 1);
+    return part_;
   }
 
  private:
-  // Goes on from `prefixes`, the texts so far of one rank sequence, with
-  // `letters` letters left after `digits` digits.
-  void Walk(const std::vector<std::string>& prefixes, std::size_t letters, std::size_t digits) {
-    if (!agrees_) return;
+  // Goes on from the texts so far of one rank sequence after `digits`
+  // digits, texts_[digits], with `letters` letters left.
+  void Walk(std::size_t digits, std::size_t letters) {
+    if (!part_.agrees) return;
+    std::vector<std::string>& prefixes = texts_[digits];
     if (letters == 0) {
       Compare(prefixes);
       return;
     }
     if (digits == kCheckedDigits) return;
+    // The strings of each depth are kept from one rank to the next.
+    std::vector<std::string>& texts = texts_[digits + 1];
     for (std::size_t bucket = 0; bucket < BucketOrder::kBuckets; ++bucket) {
-      std::vector<std::string> texts;
+      if (digits == 0 && bucket != firstBucket_) continue;
+      std::size_t count = 0;
       for (std::size_t d = 0; d < DigitWords.size(); ++d) {
         if (order_.BucketOf(d, letters) != bucket) continue;
-        for (const std::string& prefix : prefixes)
-          texts.push_back(prefix + std::string(TokenOf(d, letters)));
+        for (const std::string& prefix : prefixes) {
+          if (count == texts.size()) texts.emplace_back();
+          texts[count].assign(prefix).append(TokenOf(d, letters));
+          ++count;
+        }
       }
-      if (!texts.empty()) Walk(texts, order_.LettersAfter(bucket, letters), digits + 1);
+      if (count == 0) continue;
+      texts.resize(count);
+      Walk(digits + 1, order_.LettersAfter(bucket, letters));
     }
   }
 
   // The first of `texts` must come after the text before them, and the
   // others must equal it.
-  void Compare(std::vector<std::string> texts) {
-    std::sort(texts.begin(), texts.end());
-    texts.erase(std::unique(texts.begin(), texts.end()), texts.end());
+  void Compare(std::vector<std::string>& texts) {
+    if (texts.size() > 1) {
+      std::sort(texts.begin(), texts.end());
+      texts.erase(std::unique(texts.begin(), texts.end()), texts.end());
+    }
     for (std::size_t k = 0; k < texts.size(); ++k) {
       const std::string& text = texts[k];
-      if (k > 0 || !previous_.empty()) {
-        const std::string& before = k > 0 ? texts[k - 1] : previous_;
+      if (k > 0 || !part_.last.empty()) {
+        const std::string& before = k > 0 ? texts[k - 1] : part_.last;
         const int sign = collate_.compare(before.data(), before.data() + before.size(), text.data(),
                                           text.data() + text.size());
-        if (k > 0 ? sign != 0 : sign >= 0) agrees_ = false;
+        if (k > 0 ? sign != 0 : sign >= 0) part_.agrees = false;
       }
     }
-    previous_ = texts.back();
+    if (part_.first.empty()) part_.first = texts.front();
+    part_.last = texts.back();
   }
 
   const std::collate<char>& collate_;
   const BucketOrder& order_;
-  std::string previous_;
-  bool agrees_ = true;
+  std::array<std::vector<std::string>, kCheckedDigits + 1> texts_;
+  std::size_t firstBucket_ = 0;
+  CheckedPart part_;
 };
 
 // A collation's checked model, computed once.
@@ -155,16 +177,33 @@ std::optional<BucketOrder> CheckModel(const std::collate<char>& collate, bool in
   });
   if (!order) return std::nullopt;
   // A cut of one character leaves the space alone, the same in every key.
+  // Each cut length's texts are checked in parts, one per rank of their
+  // first tokens, which the processors take in turn: some cut lengths have
+  // a hundred times as many texts as others. Then the last text of each part
+  // must come before the first of the next.
   constexpr std::size_t kShortest = 2;
   constexpr std::size_t kLongest = 1 + kLongestWord * kCheckedDigits;
-  std::vector<char> agrees(kLongest + 1 - kShortest, 0);
-  ForEachPiece(agrees.size(), inParallel ? 1 : agrees.size() + 1,
-               [&](std::size_t begin, std::size_t end) {
-                 OrderCheck check(collate, *order);
-                 for (std::size_t k = begin; k < end; ++k)
-                   agrees[k] = check.AgreesAt(kShortest + k) ? 1 : 0;
-               });
-  if (std::find(agrees.begin(), agrees.end(), 0) != agrees.end()) return std::nullopt;
+  constexpr std::size_t kBuckets = BucketOrder::kBuckets;
+  std::vector<CheckedPart> parts((kLongest + 1 - kShortest) * kBuckets);
+  std::atomic<std::size_t> nextPart{0};
+  ForEachPiece(inParallel ? parts.size() : 1, 1, [&](std::size_t, std::size_t) {
+    OrderCheck check(collate, *order);
+    for (std::size_t p; (p = nextPart.fetch_add(1)) < parts.size();)
+      parts[p] = check.Check(kShortest + p / kBuckets, p % kBuckets);
+  });
+  for (std::size_t p = 0; p < parts.size(); p += kBuckets) {
+    const std::string* last = nullptr;
+    for (std::size_t q = p; q < p + kBuckets; ++q) {
+      const CheckedPart& part = parts[q];
+      if (!part.agrees) return std::nullopt;
+      if (part.first.empty()) continue;
+      if (last != nullptr &&
+          collate.compare(last->data(), last->data() + last->size(), part.first.data(),
+                          part.first.data() + part.first.size()) >= 0)
+        return std::nullopt;
+      last = &part.last;
+    }
+  }
   return order;
 }
 
