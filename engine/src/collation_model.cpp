@@ -70,7 +70,7 @@ namespace {
 // anything, and on Windows the user's collation is such a facet, which asks
 // the system for the user's locale at every comparison and so may change
 // between two of them. Those are asked, as is every collation that fails the
-// check. (The check runs on glibc's locales in 20 to 40 ms on one core.)
+// check.
 
 // The checked texts of one cut length whose first tokens have one rank:
 // whether the collation agrees with the model on them, and the first and the
@@ -249,12 +249,17 @@ const BucketOrder* ForcedModel(const std::locale& collation) {
 }
 
 bool ModelPaysFor(std::size_t groups, std::size_t compareLength) noexcept {
-  // Asking costs a comparison of two keys per group at the least, some 10 ns
-  // a letter with glibc (a microsecond for keys of 100 letters); the check's
-  // 41,000 comparisons of short texts take 20 to 40 ms on one thread, as
-  // long as 3,000,000 letters of keys take to ask about.
-  constexpr std::size_t kLettersTheCheckCosts = 3'000'000;
-  return groups >= kLettersTheCheckCosts / std::max<std::size_t>(compareLength, 1);
+  // Asking costs a comparison of two keys per group at the least. glibc's
+  // strcoll stops soon after the first difference, and neighbouring groups
+  // share about as many letters as their keys are long, up to a few dozen:
+  // some 0.2 us for keys of 16 letters, 0.5 to 1 us for long ones, on one
+  // thread. The check's 41,107 comparisons of short texts take 12 to 25 ms
+  // on one core and 3 ms on eleven, about as long as asking about a million
+  // letters' worth of groups, with a group's letters counted up to 64.
+  constexpr std::size_t kLettersTheCheckCosts = 1'000'000;
+  constexpr std::size_t kLettersCounted = 64;
+  return groups >=
+         kLettersTheCheckCosts / std::clamp<std::size_t>(compareLength, 1, kLettersCounted);
 }
 
 }  // namespace quirkrank::detail

@@ -49,8 +49,9 @@ inline constexpr std::size_t kCheckedDigits = 4;
 [[nodiscard]] const BucketOrder* ForcedModel(const std::locale& collation);
 
 /// Whether asking the collation about `groups` groups of keys `compareLength`
-/// characters long costs more than the check does once: from 3,000,000
-/// characters of keys on, such as 30,000 keys of 100 letters.
+/// characters long costs more than the check does once: from a million
+/// letters of keys on, a key's letters counted up to 64, such as 16,000
+/// groups of long keys or 62,500 of keys of 16 letters.
 [[nodiscard]] bool ModelPaysFor(std::size_t groups, std::size_t compareLength) noexcept;
 
 }  // namespace quirkrank::detail
