@@ -3,8 +3,11 @@
 # to 10 digits, one a line: whole processes, output to /dev/null, under the C
 # collation and under en_US.UTF-8. Times are medians of hyperfine's runs, all
 # taken in one run of this script, and their ratios; peak memory is GNU
-# time's largest resident set. GNU sort runs with its default threads. The
-# numbers file is made in the build folder and removed at the end.
+# time's largest resident set. GNU sort runs with its default threads. Then
+# cli_steps_bench times the steps of a run (read, normalize, cut, sort,
+# write) each on its own, under each collation. The numbers file is made in
+# the build folder and removed at the end. Run it under `taskset -c 0,1` for
+# the figures on two cores: both programs and the steps take what it leaves.
 #
 # usage: scripts/bench-cli.sh [COUNT [RUNS]]     (defaults: 10000000 numbers, 5 runs)
 set -eu
@@ -15,9 +18,10 @@ runs="${2:-5}"
 
 ./scripts/install-deps.sh
 cmake --preset release
-cmake --build --preset release -j "$(nproc)" --target quirkrank-cli
+cmake --build --preset release -j "$(nproc)" --target quirkrank-cli cli_steps_bench
 
 cli="$PWD/build/release/cli/quirkrank-cli"
+steps="$PWD/build/release/cli/cli_steps_bench"
 work="$PWD/build/release/bench-cli"
 mkdir -p "$work"
 numbers="$work/numbers-$count.txt"
@@ -57,4 +61,8 @@ for collation in C en_US.UTF-8; do
       printf "%s: median %.3f s against %.3f s, ratio %.3f; peak memory %.0f MiB against %.0f MiB, ratio %.2f\n",
         collation, cli, sort, cli / sort, cli_peak / 1024, sort_peak / 1024, cli_peak / sort_peak
     }' "$work/times.csv" | tee -a "$work/summary.txt"
+done
+
+for collation in C en_US.UTF-8; do
+  echo "$collation: $(LC_ALL="$collation" "$steps" "$runs" "$numbers")" | tee -a "$work/summary.txt"
 done
