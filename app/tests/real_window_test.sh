@@ -75,6 +75,16 @@ type_series() { # TEXT
 press_button() {
   at "$button1"
 }
+# The X11 primary selection, once it holds TEXT, or what it holds after a
+# minute.
+primary_selection() { # TEXT
+  tries=0
+  while [ "$(xclip -o -selection primary 2>/dev/null || true)" != "$1" ] && [ "$tries" -lt 1200 ]; do
+    tries=$((tries + 1))
+    sleep 0.05
+  done
+  xclip -o -selection primary 2>/dev/null || true
+}
 
 xvfb_start
 "$program" &
@@ -118,6 +128,16 @@ type_series "2 1"
 at "$edit1" key Return
 check "Enter in the series box leaves it as typed" "2 1" "$(read_box "$edit1")"
 check "Enter in the series box sorts nothing" "1 3 " "$(read_box "$edit2")"
+
+# A selection made with the keys becomes the primary selection, and a
+# middle click in the other box pastes it there.
+at "$edit2" key ctrl+a key BackSpace
+type_series "5 6"
+# Without another click, which so soon after the first would be a double one.
+xdotool key shift+Home
+check "a selection in the series box is the primary selection" "5 6" "$(primary_selection "5 6")"
+xdotool mousemove --window "$window" $edit2 click 2
+check "a middle click pastes the primary selection" "5 6" "$(read_box "$edit2")"
 
 check "the program is still running" yes "$(kill -0 "$app" 2>/dev/null && echo yes || echo no)"
 checks_summary
