@@ -482,6 +482,16 @@ void LongLineEditTest::dragSelectsAndScrolls() {
   QCOMPARE(box_->cursorPosition(), released);
   QCOMPARE(box_->selectedText(), text.mid(box_->selectionStart(), box_->selectionLength()));
   QVERIFY(box_->selectionStart() > 0 && box_->selectionStart() < 6);
+
+  // Past the left edge, from the end, back towards the start.
+  box_->setCursorPosition(static_cast<int>(text.size()));
+  const int lastFirst = box_->firstVisibleCharacter();
+  QTest::mousePress(box_, Qt::LeftButton, Qt::NoModifier, QPoint(box_->width() - 20, 10));
+  QTest::mouseMove(box_, QPoint(-20, 10));
+  QTRY_VERIFY(box_->firstVisibleCharacter() < lastFirst - 20);
+  QTest::mouseRelease(box_, Qt::LeftButton, Qt::NoModifier, QPoint(-20, 10));
+  QCOMPARE(box_->selectionStart(), box_->cursorPosition());
+  QVERIFY(box_->rect().contains(box_->cursorRect().center()));
 }
 
 void LongLineEditTest::clipboard() {
