@@ -309,7 +309,7 @@ void LongLineEdit::Changed(bool byUser) {
   update();
 }
 
-QRect LongLineEdit::ContentsRect() const {
+QStyleOptionFrame LongLineEdit::FrameOption() const {
   QStyleOptionFrame option;
   option.initFrom(this);
   option.rect = contentsRect();
@@ -317,6 +317,11 @@ QRect LongLineEdit::ContentsRect() const {
   option.midLineWidth = 0;
   option.state |= QStyle::State_Sunken;
   option.features = QStyleOptionFrame::None;
+  return option;
+}
+
+QRect LongLineEdit::ContentsRect() const {
+  const QStyleOptionFrame option = FrameOption();
   return style()->subElementRect(QStyle::SE_LineEditContents, &option, this);
 }
 
@@ -486,8 +491,7 @@ QRect LongLineEdit::cursorRect() const {
   } else {
     x = visible.Width();
   }
-  QStyleOptionFrame option;
-  option.initFrom(this);
+  const QStyleOptionFrame option = FrameOption();
   const int caretWidth = style()->pixelMetric(QStyle::PM_TextCursorWidth, &option, this);
   // As Qt's line edit reports it: wider than the caret, so that its blink
   // repaints all of it.
@@ -522,11 +526,7 @@ QSize LongLineEdit::sizeHint() const {
   const int iconSize = style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, this);
   const int height = qMax(metrics.height(), qMax(14, iconSize - 2)) + 2 * kVerticalMargin;
   const int width = metrics.horizontalAdvance(u'x') * 17 + 2 * kHorizontalMargin;
-  QStyleOptionFrame option;
-  option.initFrom(this);
-  option.rect = contentsRect();
-  option.lineWidth = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, this);
-  option.state |= QStyle::State_Sunken;
+  const QStyleOptionFrame option = FrameOption();
   return style()->sizeFromContents(QStyle::CT_LineEdit, &option, QSize(width, height), this);
 }
 
@@ -535,11 +535,7 @@ QSize LongLineEdit::minimumSizeHint() const {
   const QFontMetrics metrics = fontMetrics();
   const int height = metrics.height() + qMax(2 * kVerticalMargin, metrics.leading());
   const int width = metrics.maxWidth() + 2 * kHorizontalMargin;
-  QStyleOptionFrame option;
-  option.initFrom(this);
-  option.rect = contentsRect();
-  option.lineWidth = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, this);
-  option.state |= QStyle::State_Sunken;
+  const QStyleOptionFrame option = FrameOption();
   return style()->sizeFromContents(QStyle::CT_LineEdit, &option, QSize(width, height), this);
 }
 
@@ -920,13 +916,7 @@ QVariant LongLineEdit::inputMethodQuery(Qt::InputMethodQuery query) const {
 void LongLineEdit::paintEvent([[maybe_unused]] QPaintEvent* event) {
   QPainter painter(this);
   const QPalette colours = palette();
-  QStyleOptionFrame panel;
-  panel.initFrom(this);
-  panel.rect = contentsRect();
-  panel.lineWidth = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &panel, this);
-  panel.midLineWidth = 0;
-  panel.state |= QStyle::State_Sunken;
-  panel.features = QStyleOptionFrame::None;
+  const QStyleOptionFrame panel = FrameOption();
   style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &painter, this);
   const QRect contents = style()->subElementRect(QStyle::SE_LineEditContents, &panel, this);
   painter.setClipRect(contents);

@@ -13,12 +13,14 @@
 #define QUIRKRANK_APP_LONGLINEEDIT_H_
 
 #include <QBasicTimer>
+#include <QList>
 #include <QObject>
 #include <QPoint>
 #include <QRect>
 #include <QRectF>
 #include <QSize>
 #include <QString>
+#include <QStyleOptionFrame>
 #include <QTextLayout>
 #include <QVariant>
 #include <QWidget>
@@ -173,7 +175,9 @@ class LongLineEdit : public QWidget {
     int preeditSize = 0;
   };
 
-  // Where the text goes: the style's contents rectangle less Qt's margins.
+  // The frame as the style draws Qt's line edit: sunken, the default width.
+  [[nodiscard]] QStyleOptionFrame FrameOption() const;
+  // Where the text goes: the style's contents rectangle.
   [[nodiscard]] QRect ContentsRect() const;
   [[nodiscard]] QRectF LineRect() const;
   [[nodiscard]] Slice LayOut(qsizetype start, qsizetype end) const;
