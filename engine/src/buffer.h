@@ -44,6 +44,23 @@ inline void AdviseHugePagesWithin(void* block, std::size_t bytes) noexcept {
   AdviseHugePages(reinterpret_cast<void*>(firstPage), start + bytes - firstPage);
 }
 
+/// Has the kernel back the whole pages within a block with memory now, as a
+/// write to each would, without writing: the first touch of fresh pages,
+/// which the kernel clears, can so be shared among threads, each taking a
+/// piece of the block. Where the system cannot, the pages are touched when
+/// they are first written, as ever.
+inline void PrefaultWithin([[maybe_unused]] void* block,
+                           [[maybe_unused]] std::size_t bytes) noexcept {
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+  constexpr std::uintptr_t kPage = 4096;
+  const auto start = reinterpret_cast<std::uintptr_t>(block);
+  const std::uintptr_t firstPage = (start + kPage - 1) & ~(kPage - 1);
+  const std::uintptr_t endPage = (start + bytes) & ~(kPage - 1);
+  if (endPage > firstPage)
+    madvise(reinterpret_cast<void*>(firstPage), endPage - firstPage, MADV_POPULATE_WRITE);
+#endif
+}
+
 /// An allocator that default-initialises instead of value-initialising, so
 /// that resizing a vector of plain values does not first write zeros over
 /// memory that is about to be written anyway.

@@ -4,7 +4,9 @@
 #define QUIRKRANK_SRC_PARALLEL_H_
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <system_error>
 #include <thread>
@@ -27,6 +29,82 @@ inline std::size_t UsableProcessors() noexcept {
   return std::max(1U, std::thread::hardware_concurrency());
 }
 
+/// How many threads the steps of one sort may share, and from what size a
+/// piece of a step is worth a thread of its own.
+struct Parallelism {
+  /// The most threads a step runs on, the calling one included; 0 for the
+  /// processors this thread may run on, which are only asked for once a
+  /// series is large enough to be cut at all.
+  std::size_t threads = 0;
+  /// Divides the smallest piece of every step, which each step sets where a
+  /// thread was measured to pay for itself. The tests divide it down to one
+  /// item, so that a few items run every threaded path.
+  std::size_t pieceDivisor = 1;
+
+  /// The number of pieces that `count` units of work are cut into, when a
+  /// piece must hold at least `minimumPiece` of them: 1 below two pieces'
+  /// worth, and never more than the threads.
+  [[nodiscard]] std::size_t PieceCount(std::size_t count, std::size_t minimumPiece) const noexcept {
+    const std::size_t piece = std::max<std::size_t>(minimumPiece / pieceDivisor, 1);
+    const std::size_t most = count / piece;
+    if (most < 2) return 1;
+    return std::min(most, threads == 0 ? UsableProcessors() : threads);
+  }
+};
+
+/// Where piece `piece` of `pieces` near-equal consecutive pieces of
+/// [0, count) begins; piece `pieces` begins at `count`.
+constexpr std::size_t PieceBegin(std::size_t count, std::size_t pieces,
+                                 std::size_t piece) noexcept {
+  // In 64 bits, as count * piece overflows a 32-bit size_t for large counts.
+  return static_cast<std::size_t>(std::uint64_t{count} * piece / pieces);
+}
+
+/// Calls `body(thread)` for every thread in [0, threads), each on a thread of
+/// its own, the calling thread taking 0, and returns when all are done. When
+/// no more threads can be had, the calling thread runs the rest in turn. The
+/// first exception, in thread order, is rethrown once every body has ended.
+template <typename Body>
+void RunOnThreads(std::size_t threads, Body body) {
+  if (threads < 2) {
+    body(std::size_t{0});
+    return;
+  }
+  std::vector<std::exception_ptr> failures(threads);
+  const auto run = [&](std::size_t thread) {
+    try {
+      body(thread);
+    } catch (...) {
+      failures[thread] = std::current_exception();
+    }
+  };
+  std::vector<std::thread> started;
+  started.reserve(threads - 1);
+  std::size_t next = 1;
+  try {
+    for (; next < threads; ++next) started.emplace_back(run, next);
+  } catch (const std::system_error&) {
+    // No more threads to be had: the calling thread takes the rest.
+  }
+  run(0);
+  for (std::size_t rest = next; rest < threads; ++rest) run(rest);
+  for (std::thread& thread : started) thread.join();
+  for (const std::exception_ptr& failure : failures)
+    if (failure) std::rethrow_exception(failure);
+}
+
+/// Calls `work(piece, begin, end)` for each of `pieces` near-equal
+/// consecutive pieces of [0, count), each on a thread of its own (see
+/// RunOnThreads), so that a step can keep one result per piece and combine
+/// them in piece order afterwards. One piece runs on the calling thread alone.
+template <typename Work>
+void ForEachPieceOf(std::size_t count, std::size_t pieces, Work work) {
+  pieces = std::max<std::size_t>(pieces, 1);
+  RunOnThreads(pieces, [&](std::size_t piece) {
+    work(piece, PieceBegin(count, pieces, piece), PieceBegin(count, pieces, piece + 1));
+  });
+}
+
 /// Calls `work(begin, end)` on consecutive pieces of [0, count) that cover
 /// it, on as many threads as the processors allow and pieces of at least
 /// `minimumPiece` fill, and returns when all are done. A count below two
@@ -36,33 +114,24 @@ inline std::size_t UsableProcessors() noexcept {
 /// is rethrown once every piece has ended.
 template <typename Work>
 void ForEachPiece(std::size_t count, std::size_t minimumPiece, Work work) {
-  const std::size_t pieces =
-      std::min(UsableProcessors(), count / std::max<std::size_t>(minimumPiece, 1));
-  if (pieces < 2) {
-    work(std::size_t{0}, count);
-    return;
-  }
-  std::vector<std::exception_ptr> failures(pieces);
-  const auto run = [&](std::size_t piece) {
-    try {
-      work(count * piece / pieces, count * (piece + 1) / pieces);
-    } catch (...) {
-      failures[piece] = std::current_exception();
-    }
-  };
-  std::vector<std::thread> threads;
-  threads.reserve(pieces - 1);
-  std::size_t piece = 1;
-  try {
-    for (; piece < pieces; ++piece) threads.emplace_back(run, piece);
-  } catch (const std::system_error&) {
-    // No more threads to be had: the calling thread takes the rest.
-  }
-  run(0);
-  for (std::size_t rest = piece; rest < pieces; ++rest) run(rest);
-  for (std::thread& thread : threads) thread.join();
-  for (const std::exception_ptr& failure : failures)
-    if (failure) std::rethrow_exception(failure);
+  ForEachPieceOf(
+      count, Parallelism{}.PieceCount(count, minimumPiece),
+      [&](std::size_t /*piece*/, std::size_t begin, std::size_t end) { work(begin, end); });
+}
+
+/// Calls `work(worker, task)` once for every task in [0, tasks), on
+/// `workers` threads (see RunOnThreads) that each take the next task not yet
+/// taken whenever they finish one, so that tasks of uneven sizes, handed out
+/// largest first, keep every thread busy to the end. `worker` tells which
+/// thread runs the task, for scratch space of its own. The tasks must be
+/// independent of each other.
+template <typename Work>
+void ForEachTask(std::size_t tasks, std::size_t workers, Work work) {
+  std::atomic<std::size_t> next{0};
+  RunOnThreads(std::clamp<std::size_t>(workers, 1, std::max<std::size_t>(tasks, 1)),
+               [&](std::size_t worker) {
+                 for (std::size_t task = next++; task < tasks; task = next++) work(worker, task);
+               });
 }
 
 }  // namespace quirkrank::detail

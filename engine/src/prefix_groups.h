@@ -13,6 +13,7 @@
 
 #include "buffer.h"
 #include "collation_model.h"
+#include "parallel.h"
 
 namespace quirkrank::detail {
 
@@ -39,12 +40,13 @@ struct PrefixGroups {
 /// and every key is at least `compareLength` characters long; there are fewer than 2^32 of them and
 /// at least one. `firstDigits` holds each item's first character, or anything for an empty item.
 /// `Item` is std::string or std::string_view: strings keep their short texts inside themselves,
-/// where one cache line holds both, so they are read as they are, not as views.
+/// where one cache line holds both, so they are read as they are, not as views. The radix sort is
+/// shared among threads as `parallelism` allows; the groups are the same.
 template <typename Item>
 [[nodiscard]] PrefixGroups GroupByPrefix(std::span<const Item> items,
                                          std::span<const char> firstDigits,
                                          std::size_t compareLength, const std::locale& collation,
-                                         CollationPath path);
+                                         CollationPath path, const Parallelism& parallelism = {});
 
 }  // namespace quirkrank::detail
 

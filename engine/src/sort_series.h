@@ -1,4 +1,4 @@
-// Internal: the sort with its replay strategy chosen by the caller.
+// Internal: the sort with its replay strategy and its threads chosen by the caller.
 
 #ifndef QUIRKRANK_SRC_SORT_SERIES_H_
 #define QUIRKRANK_SRC_SORT_SERIES_H_
@@ -9,20 +9,25 @@
 #include <string_view>
 
 #include "collation_model.h"
+#include "parallel.h"
 #include "tie_replay.h"
 
 namespace quirkrank::detail {
 
-/// SortSeries(items, collation), with every tie group replayed by `strategy`
-/// and the collation's order learnt by `path`.
+/// SortSeries(items, collation), with every tie group replayed by `strategy`,
+/// the collation's order learnt by `path`, and the steps shared among
+/// threads as `parallelism` allows. The result
+/// and the errors are the same whatever the threads.
 [[nodiscard]] std::string SortSeries(std::span<const std::string_view> items,
                                      const std::locale& collation, ReplayStrategy strategy,
-                                     CollationPath path = CollationPath::kCheapest);
+                                     CollationPath path = CollationPath::kCheapest,
+                                     const Parallelism& parallelism = {});
 
 /// The same for items held as strings.
 [[nodiscard]] std::string SortSeries(std::span<const std::string> items,
                                      const std::locale& collation, ReplayStrategy strategy,
-                                     CollationPath path = CollationPath::kCheapest);
+                                     CollationPath path = CollationPath::kCheapest,
+                                     const Parallelism& parallelism = {});
 
 }  // namespace quirkrank::detail
 

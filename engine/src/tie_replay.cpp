@@ -4,9 +4,11 @@
 #include <bit>
 #include <limits>
 #include <span>
+#include <vector>
 
 #include "buffer.h"
 #include "count_tree.h"
+#include "parallel.h"
 
 namespace quirkrank::detail {
 namespace {
@@ -210,20 +212,73 @@ class GroupReplay {
 
 }  // namespace
 
-void ReplayTies(PrefixGroups& groups, ReplayStrategy strategy) {
+namespace {
+
+// Consecutive groups whose replays one thread takes together.
+struct ReplayTask {
+  std::uint32_t firstGroup;
+  std::uint32_t endGroup;
+  std::uint32_t members;
+};
+
+// Cuts the groups of two members or more into runs of about `share` members
+// each; a group larger than that is a run of its own. The largest come first.
+std::vector<ReplayTask> ReplayTasks(const PrefixGroups& groups, std::size_t share) {
+  std::vector<ReplayTask> tasks;
+  ReplayTask task{0, 0, 0};
+  for (std::uint32_t g = 0; g < groups.GroupCount(); ++g) {
+    const std::uint32_t size = groups.starts[g + 1] - groups.starts[g];
+    if (size < 2) continue;
+    if (task.members > 0 && task.members + size > share) {
+      tasks.push_back(task);
+      task.members = 0;
+    }
+    if (task.members == 0) task.firstGroup = g;
+    task.endGroup = g + 1;
+    task.members += size;
+  }
+  if (task.members > 0) tasks.push_back(task);
+  std::stable_sort(tasks.begin(), tasks.end(),
+                   [](const ReplayTask& a, const ReplayTask& b) { return a.members > b.members; });
+  return tasks;
+}
+
+}  // namespace
+
+void ReplayTies(PrefixGroups& groups, ReplayStrategy strategy, const Parallelism& parallelism) {
   const std::size_t groupCount = groups.GroupCount();
   const std::size_t itemCount = groups.members.size();
   if (groupCount == itemCount) return;
 
-  GroupReplay replay;
   const std::span<GroupMember> members(groups.members);
-  for (std::size_t g = 0; g < groupCount; ++g) {
-    const std::uint32_t begin = groups.starts[g];
-    const std::uint32_t size = groups.starts[g + 1] - begin;
-    if (size < 2) continue;
-    replay.Run(members.subspan(begin, size),
-               static_cast<std::uint32_t>(itemCount) - groups.starts[g + 1], strategy);
+  const auto replayGroups = [&](GroupReplay& replay, std::uint32_t firstGroup,
+                                std::uint32_t endGroup) {
+    for (std::uint32_t g = firstGroup; g < endGroup; ++g) {
+      const std::uint32_t begin = groups.starts[g];
+      const std::uint32_t size = groups.starts[g + 1] - begin;
+      if (size < 2) continue;
+      replay.Run(members.subspan(begin, size),
+                 static_cast<std::uint32_t>(itemCount) - groups.starts[g + 1], strategy);
+    }
+  };
+  // A replay costs some tens of nanoseconds a member.
+  constexpr std::size_t kMembersPerPiece = std::size_t{1} << 15;
+  const std::size_t workers = parallelism.PieceCount(itemCount, kMembersPerPiece);
+  if (workers == 1) {
+    GroupReplay replay;
+    replayGroups(replay, 0, static_cast<std::uint32_t>(groupCount));
+    return;
   }
+  // The groups are independent of each other, and each thread takes the
+  // largest run left. A replay runs forwards from its group's first member
+  // to its last, each step depending on the one before, so one group is
+  // never split: a series of a few large groups is done when its largest is.
+  // Runs of a quarter of a thread's share balance the rest.
+  const std::vector<ReplayTask> tasks = ReplayTasks(groups, itemCount / (4 * workers));
+  std::vector<GroupReplay> replays(workers);
+  ForEachTask(tasks.size(), workers, [&](std::size_t worker, std::size_t t) {
+    replayGroups(replays[worker], tasks[t].firstGroup, tasks[t].endGroup);
+  });
 }
 
 void ReplayGroup(std::span<GroupMember> members, std::uint32_t greaterCount,

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 
+#include "parallel.h"
 #include "prefix_groups.h"
 
 namespace quirkrank::detail {
@@ -17,8 +18,10 @@ enum class ReplayStrategy { kCheapest, kQueue, kBackwards };
 
 /// Reorders the members of every group of `groups` into the order in which
 /// the full bubble passes leave them, so that the members become the sorted
-/// order. Takes O(n log n) time with the cheapest strategy.
-void ReplayTies(PrefixGroups& groups, ReplayStrategy strategy = ReplayStrategy::kCheapest);
+/// order. Takes O(n log n) time with the cheapest strategy. The groups are
+/// shared among threads as `parallelism` allows; the order is the same.
+void ReplayTies(PrefixGroups& groups, ReplayStrategy strategy = ReplayStrategy::kCheapest,
+                const Parallelism& parallelism = {});
 
 /// Reorders one group's `members`, given in series order with their counts
 /// of greater items before them, into the order the passes leave them in;

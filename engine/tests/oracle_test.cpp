@@ -2,7 +2,10 @@
 // under every kind of collation, with every way of replaying a tie group's
 // rotations, on every shape of series. Which replay SortSeries takes depends
 // on costs that only series far too long for the literal passes tip towards
-// the backward replay, so each is forced here in turn.
+// the backward replay, so each is forced here in turn. And the steps that
+// long series share among threads are forced onto threads for every series,
+// cut into pieces of a single item and up, so that the threaded order is
+// checked against the passes on the same series as the one-thread order.
 
 #include <gtest/gtest.h>
 
@@ -15,10 +18,12 @@
 #include "sort_series.h"
 #include "test_cases.h"
 #include "test_collations.h"
+#include "test_threads.h"
 
 namespace {
 
 using quirkrank::detail::ReplayStrategy;
+constexpr auto kCheapestPath = quirkrank::detail::CollationPath::kCheapest;
 using quirkrank::testing::CaseName;
 using quirkrank::testing::NamedCase;
 using quirkrank::testing::SeriesShape;
@@ -43,9 +48,17 @@ TEST_P(OracleTest, FastOrderIsTheOrderOfThePasses) {
     const int rounds = count < 200 ? testCollation.rounds : testCollation.longRounds;
     for (int round = 0; round < rounds; ++round) {
       const auto items = shape.make(random, count);
-      ASSERT_EQ(quirkrank::detail::SortSeries(items, *collation, strategy.strategy),
-                quirkrank::SortSeriesByPasses(items, *collation))
+      const std::string passes = quirkrank::SortSeriesByPasses(items, *collation);
+      ASSERT_EQ(quirkrank::detail::SortSeries(items, *collation, strategy.strategy, kCheapestPath,
+                                              quirkrank::testing::kOneThread),
+                passes)
           << count << " items, round " << round;
+      const auto& threads = quirkrank::testing::kForcedThreads;
+      ASSERT_EQ(
+          quirkrank::detail::SortSeries(items, *collation, strategy.strategy, kCheapestPath,
+                                        threads[static_cast<std::size_t>(round) % threads.size()]),
+          passes)
+          << count << " items, round " << round << ", on threads";
     }
   }
 }
@@ -58,5 +71,29 @@ INSTANTIATE_TEST_SUITE_P(
                                      Strategy{{"Backwards"}, ReplayStrategy::kBackwards}),
                      testing::ValuesIn(quirkrank::testing::SeriesShapes())),
     CaseName());
+
+// Series far too long for the passes, long enough for the steps' own
+// smallest pieces: on four threads, and forced into pieces of any size, the
+// result is the one-thread result, byte for byte.
+class ThreadsTest : public testing::TestWithParam<SeriesShape> {};
+
+TEST_P(ThreadsTest, ChangeNothingOnLongSeries) {
+  std::mt19937 random(11);
+  const auto items = GetParam().make(random, 150'000);
+  const std::locale& collation = std::locale::classic();
+  const std::string oneThread = quirkrank::detail::SortSeries(
+      items, collation, ReplayStrategy::kCheapest, kCheapestPath, quirkrank::testing::kOneThread);
+  EXPECT_EQ(quirkrank::detail::SortSeries(items, collation, ReplayStrategy::kCheapest,
+                                          kCheapestPath, quirkrank::detail::Parallelism{4, 1}),
+            oneThread);
+  for (const auto& threads : quirkrank::testing::kForcedThreads)
+    EXPECT_EQ(quirkrank::detail::SortSeries(items, collation, ReplayStrategy::kCheapest,
+                                            kCheapestPath, threads),
+              oneThread)
+        << threads.threads << " threads";
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, ThreadsTest, testing::ValuesIn(quirkrank::testing::SeriesShapes()),
+                         CaseName());
 
 }  // namespace

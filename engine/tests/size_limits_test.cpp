@@ -6,10 +6,16 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <new>
+#include <span>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "quirkrank/engine.h"
+#include "sort_series.h"
+#include "test_threads.h"
 
 namespace {
 
@@ -27,6 +33,33 @@ TEST(SizeLimitsTest, KeyLengthCountsBeyondSizeT) {
   const std::string result = SortSeries(items, std::locale::classic());
   EXPECT_EQ(result.size(), 8 + digits + 1);
   EXPECT_EQ(result.substr(0, 8), "111 112 ");
+}
+
+TEST(SizeLimitsTest, ResultLongerThanAStringCanBe) {
+  if (!kSizeHas32Bits) GTEST_SKIP() << "only a 32-bit size_t can count past a string's length";
+  // Views of one long text add up to more than a 32-bit size_t holds. The
+  // first pass stops at the item that overflows, as it would at a bad
+  // character before it; on threads too, where the pieces' lengths are added.
+  std::string digits;
+  try {
+    digits.assign(std::size_t{500} << 20, '1');
+  } catch (const std::bad_alloc&) {
+    GTEST_SKIP() << "no room for the long text in this address space";
+  }
+  std::vector<std::string_view> items(9, digits);
+  items.emplace_back("x");
+  const auto sort = [&](const quirkrank::detail::Parallelism& threads) {
+    return quirkrank::detail::SortSeries(std::span<const std::string_view>(items),
+                                         std::locale::classic(),
+                                         quirkrank::detail::ReplayStrategy::kCheapest,
+                                         quirkrank::detail::CollationPath::kCheapest, threads);
+  };
+  for (const auto& threads : quirkrank::testing::kForcedThreads)
+    EXPECT_THROW((void)sort(threads), std::length_error);
+  EXPECT_THROW((void)sort(quirkrank::testing::kOneThread), std::length_error);
+  items.front() = "y";
+  for (const auto& threads : quirkrank::testing::kForcedThreads)
+    EXPECT_THROW((void)sort(threads), quirkrank::EConvertError);
 }
 
 }  // namespace

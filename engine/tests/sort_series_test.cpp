@@ -1,17 +1,23 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "quirkrank/bubble_passes.h"
 #include "quirkrank/engine.h"
+#include "sort_series.h"
 #include "test_cases.h"
+#include "test_threads.h"
 
 namespace {
 
 using quirkrank::EConvertError;
 using quirkrank::SortSeries;
+using quirkrank::detail::CollationPath;
+using quirkrank::detail::ReplayStrategy;
 using quirkrank::testing::CaseName;
 using quirkrank::testing::ExpectConvertError;
 using quirkrank::testing::NamedCase;
@@ -24,6 +30,25 @@ std::string SortBytewise(const Items& items) { return SortSeries(items, std::loc
 std::string SortViewsBytewise(const Items& items) {
   const std::vector<std::string_view> views(items.begin(), items.end());
   return SortSeries(views, std::locale::classic());
+}
+
+// Both forms with every step forced onto threads, in pieces of one item and up.
+std::vector<std::function<std::string(const Items&)>> ThreadedSorts() {
+  std::vector<std::function<std::string(const Items&)>> sorts;
+  for (const auto& threads : quirkrank::testing::kForcedThreads) {
+    sorts.emplace_back([threads](const Items& items) {
+      return quirkrank::detail::SortSeries(std::span<const std::string>(items),
+                                           std::locale::classic(), ReplayStrategy::kCheapest,
+                                           CollationPath::kCheapest, threads);
+    });
+    sorts.emplace_back([threads](const Items& items) {
+      const std::vector<std::string_view> views(items.begin(), items.end());
+      return quirkrank::detail::SortSeries(std::span<const std::string_view>(views),
+                                           std::locale::classic(), ReplayStrategy::kCheapest,
+                                           CollationPath::kCheapest, threads);
+    });
+  }
+  return sorts;
 }
 
 std::string Repeat(const std::string& piece, std::size_t times) {
@@ -42,6 +67,8 @@ class SortSeriesTest : public testing::TestWithParam<SortCase> {};
 TEST_P(SortSeriesTest, OrdersBySpelledPrefix) {
   EXPECT_EQ(SortBytewise(GetParam().items), GetParam().result);
   EXPECT_EQ(SortViewsBytewise(GetParam().items), GetParam().result);
+  for (const auto& sort : ThreadedSorts())
+    EXPECT_EQ(sort(GetParam().items), GetParam().result) << "on threads";
   EXPECT_EQ(quirkrank::SortSeriesByPasses(GetParam().items, std::locale::classic()),
             GetParam().result);
 }
@@ -89,6 +116,10 @@ class SortSeriesFailureTest : public testing::TestWithParam<FailureCase> {};
 
 TEST_P(SortSeriesFailureTest, NamesTheFirstCharacterThatIsNotADigit) {
   for (const auto sort : {SortBytewise, SortViewsBytewise})
+    ExpectConvertError([&] { return sort(GetParam().items); }, GetParam().message, GetParam().item);
+  // Pieces on threads each stop at their own first bad item; the earliest
+  // piece's decides, and names the same character.
+  for (const auto& sort : ThreadedSorts())
     ExpectConvertError([&] { return sort(GetParam().items); }, GetParam().message, GetParam().item);
   ExpectConvertError(
       [] { return quirkrank::SortSeriesByPasses(GetParam().items, std::locale::classic()); },
@@ -147,7 +178,29 @@ INSTANTIATE_TEST_SUITE_P(
                       return items;
                     }(),
                     "'z' is not a valid integer value",
-                    500}),
+                    500},
+        // The bad short item stops the first pass; the long item before it,
+        // in another piece, holds the first bad character beyond its first
+        // digits.
+        FailureCase{{"LongItemInAnEarlierPiece"},
+                    [] {
+                      Items items(1000, "1");
+                      items[100] = Repeat("7", 5000) + "z";
+                      items[800] = "x";
+                      items[900] = "y";
+                      return items;
+                    }(),
+                    "'z' is not a valid integer value",
+                    100},
+        FailureCase{{"BadItemsInEveryPiece"},
+                    [] {
+                      Items items(60, "12");
+                      for (std::size_t i = 13; i < items.size(); i += 7) items[i] = "3#";
+                      items[13] = "4?";
+                      return items;
+                    }(),
+                    "'?' is not a valid integer value",
+                    13}),
     CaseName());
 
 TEST(SortSeriesFailureTest, FindsTheCharacterAtEveryOffsetOfALongItem) {
