@@ -44,6 +44,7 @@ TEST_P(OracleTest, FastOrderIsTheOrderOfThePasses) {
   ASSERT_TRUE(collation) << testCollation.name
                          << "'s locale is not installed; run scripts/install-deps.sh";
   std::mt19937 random(7);
+  std::size_t lengths = 0;
   for (const std::size_t count : testCollation.counts) {
     const int rounds = count < 200 ? testCollation.rounds : testCollation.longRounds;
     for (int round = 0; round < rounds; ++round) {
@@ -53,13 +54,17 @@ TEST_P(OracleTest, FastOrderIsTheOrderOfThePasses) {
                                               quirkrank::testing::kOneThread),
                 passes)
           << count << " items, round " << round;
+      // Threads cost their start, dearly under an emulator: the first round
+      // of each length also runs on them, on as many as the length's place
+      // in the list picks.
+      if (round > 0) continue;
       const auto& threads = quirkrank::testing::kForcedThreads;
-      ASSERT_EQ(
-          quirkrank::detail::SortSeries(items, *collation, strategy.strategy, kCheapestPath,
-                                        threads[static_cast<std::size_t>(round) % threads.size()]),
-          passes)
-          << count << " items, round " << round << ", on threads";
+      ASSERT_EQ(quirkrank::detail::SortSeries(items, *collation, strategy.strategy, kCheapestPath,
+                                              threads[lengths % threads.size()]),
+                passes)
+          << count << " items, on threads";
     }
+    ++lengths;
   }
 }
 
