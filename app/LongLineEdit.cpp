@@ -149,6 +149,12 @@ LongLineEdit::~LongLineEdit() = default;
 QString LongLineEdit::text() const { return model_.text(); }
 
 void LongLineEdit::setText(const QString& text) {
+  // A text the input method was composing has no place in the new text.
+  if (!preedit_.isEmpty()) {
+    preedit_.clear();
+    preeditFormats_.clear();
+    if (hasFocus()) QGuiApplication::inputMethod()->reset();
+  }
   const bool same = text == model_.text();
   model_.setText(text);
   // The same text again moves the caret to the end, and changes nothing else.

@@ -115,6 +115,7 @@ class LongLineEditTest : public QObject {
   void looksLikeQtsLineEdit_data();
   void looksLikeQtsLineEdit();
   void sizeHintsAreQtsLineEdits();
+  void caretBlinks();
   void longTextKeepsTheCaretInView_data();
   void longTextKeepsTheCaretInView();
   void longTextShowsWhatIsThere();
@@ -371,6 +372,24 @@ void LongLineEditTest::sizeHintsAreQtsLineEdits() {
   QCOMPARE(box_->focusPolicy(), qt_->focusPolicy());
   QCOMPARE(box_->cursor().shape(), Qt::IBeamCursor);
   QCOMPARE(box_->backgroundRole(), qt_->backgroundRole());
+}
+
+// The caret blinks at the application's flash time, and a flash time of 0
+// keeps it lit.
+void LongLineEditTest::caretBlinks() {
+  box_->setText(u"12"_s);
+  QGuiApplication::styleHints()->setCursorFlashTime(100);
+  const QImage shown = box_->grab().toImage();
+  QTRY_VERIFY_WITH_TIMEOUT(box_->grab().toImage() != shown, 10'000);
+  QTRY_VERIFY_WITH_TIMEOUT(box_->grab().toImage() == shown, 10'000);
+
+  QGuiApplication::styleHints()->setCursorFlashTime(0);
+  const QImage steady = box_->grab().toImage();
+  QCOMPARE(steady, shown);
+  QTest::qWait(300);
+  QCOMPARE(box_->grab().toImage(), steady);
+  window_->setFocus();
+  QVERIFY(box_->grab().toImage() != steady);
 }
 
 void LongLineEditTest::longTextKeepsTheCaretInView_data() {
@@ -674,7 +693,9 @@ void LongLineEditTest::contextMenu() {
 }
 
 void LongLineEditTest::inputMethod() {
+  QGuiApplication::styleHints()->setCursorFlashTime(0);
   box_->setText(u"12"_s);
+  const QImage plain = box_->grab().toImage();
   // A preedit shows at the caret and changes no text.
   QList<QInputMethodEvent::Attribute> attributes;
   QTextCharFormat underlined;
@@ -685,6 +706,10 @@ void LongLineEditTest::inputMethod() {
   QCOMPARE(box_->text(), u"12"_s);
   QCOMPARE(box_->cursorPosition(), 2);
   const QImage withPreedit = box_->grab().toImage();
+  QVERIFY(withPreedit != plain);
+  // The program's own text ends what the input method was composing.
+  box_->setText(u"12"_s);
+  QCOMPARE(box_->grab().toImage(), plain);
   // The commit string goes in at the caret.
   QInputMethodEvent commit;
   commit.setCommitString(u"\u00e9"_s);
