@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "collation_model.h"
 #include "count_tree.h"
 #include "greater_counter.h"
 #include "prefix_groups.h"
@@ -326,6 +327,14 @@ void CountTreeOf(benchmark::State& state) {
   }
 }
 
+// The check of the user's collation's model, which a sort runs once per
+// locale and process, on every processor the process may use.
+void ModelCheckOf(benchmark::State& state) {
+  const std::locale collation = quirkrank::UserCollation();
+  const auto& collate = std::use_facet<std::collate<char>>(collation);
+  for (auto _ : state) benchmark::DoNotOptimize(quirkrank::detail::CheckModel(collate, true));
+}
+
 void BubblePassesOf(benchmark::State& state, const std::string& shape) {
   const Items& items = Shape(shape);
   const std::locale collation = quirkrank::UserCollation();
@@ -382,6 +391,7 @@ void RegisterBenchmarks() {
   benchmark::RegisterBenchmark("count/GreaterCounter", GreaterCounterOf)
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("count/CountTree", CountTreeOf)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("model/check", ModelCheckOf)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("random_10K/bubble_passes", BubblePassesOf,
                                std::string("random_10K"))
       ->Unit(benchmark::kMillisecond)

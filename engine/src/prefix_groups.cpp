@@ -699,8 +699,12 @@ PrefixGroups GroupByPrefix(std::span<const Item> items, std::span<const char> fi
   PrefixGroups groups = radixSort(kByteBucketOrder);
   if (groups.GroupCount() == 1) return groups;
   if (path == CollationPath::kCheapest && ModelPaysFor(groups.GroupCount(), compareLength)) {
-    if (const BucketOrder* order = NamedCollationModel(collation, true))
-      return *order == kByteBucketOrder ? std::move(groups) : radixSort(*order);
+    if (const BucketOrder* order = NamedCollationModel(collation, true)) {
+      if (*order == kByteBucketOrder) return groups;
+      // The byte order's groups give their memory back before the model's take theirs.
+      groups = PrefixGroups();
+      return radixSort(*order);
+    }
   }
   return ApplyCollation(std::move(groups), items, compareLength, collation);
 }
