@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes through normalize, split and sort, and checks the
-// fast order against the literal bubble passes wherever those are cheap.
+// fast order against the literal bubble passes wherever those are cheap, and
+// the cut in pieces against the cut on one thread.
 
 #include <algorithm>
 #include <cstddef>
@@ -12,6 +13,7 @@
 
 #include "quirkrank/bubble_passes.h"
 #include "quirkrank/engine.h"
+#include "series_cut.h"
 #include "test_collations.h"
 
 namespace {
@@ -35,7 +37,7 @@ std::string Outcome(std::string (*sort)(std::span<const Item>, const std::locale
   }
 }
 
-void CheckSeries(std::string_view text, const std::locale& collation) {
+void CheckSeries(std::string_view text, const std::locale& collation, std::size_t pieces) {
   const std::string normalized = quirkrank::NormalizeSeries(text);
   Check(normalized.size() == text.size(), "normalizing keeps the length");
   Check(normalized.find(' ') == std::string::npos, "normalizing leaves no space");
@@ -48,6 +50,17 @@ void CheckSeries(std::string_view text, const std::locale& collation) {
   const quirkrank::SeriesItems views(normalized);
   Check(std::equal(views.items().begin(), views.items().end(), items.begin(), items.end()),
         "the views are the items");
+  // Cut in pieces, as a large text is, wherever they begin; on this thread,
+  // as threads would cost far more than all the other checks.
+  const quirkrank::SeriesItems inPieces =
+      quirkrank::detail::SeriesCut::InPieces(normalized, pieces, false);
+  Check(std::equal(inPieces.items().begin(), inPieces.items().end(), items.begin(), items.end()),
+        "the views cut in pieces are the items");
+  Check(inPieces.SplitLength() == views.SplitLength(), "the pieces end the text where it ends");
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    Check(inPieces.SourceOffset(i) == views.SourceOffset(i),
+          "an item cut in pieces begins where it begins");
+  }
 
   const std::span<const std::string> strings = items;
   const std::string fast = Outcome(quirkrank::SortSeries, strings, collation);
@@ -70,9 +83,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const std::locale coarse(std::locale::classic(), new quirkrank::testing::CoarseCollate);
   if (size == 0) return 0;
   const std::locale& collation = data[0] % 4 == 1 ? reversed : data[0] % 4 == 2 ? coarse : bytewise;
+  const std::size_t pieces = 2 + std::size_t{data[0]} / 4 % 7;
   const std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
 
-  CheckSeries(text, collation);
+  CheckSeries(text, collation, pieces);
 
   // Most arbitrary texts fail on their first letter; the same bytes read as
   // digits and separators reach the ordering itself.
@@ -80,6 +94,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string series(text.size(), ' ');
   for (std::size_t i = 0; i < text.size(); ++i)
     series[i] = kSeriesAlphabet[static_cast<unsigned char>(text[i]) % kSeriesAlphabet.size()];
-  CheckSeries(series, collation);
+  CheckSeries(series, collation, pieces);
   return 0;
 }

@@ -317,12 +317,13 @@ std::vector<std::string> SplitSeries(std::string_view text) {
 }
 
 SeriesItems::SeriesItems(std::string_view text)
-    : SeriesItems(text, std::min(detail::UsableProcessors(),
-                                 text.size() / detail::SeriesCut::kPieceBytes)) {}
+    : SeriesItems(
+          text, std::min(detail::UsableProcessors(), text.size() / detail::SeriesCut::kPieceBytes),
+          true) {}
 
-SeriesItems::SeriesItems(std::string_view text, std::size_t pieces) : text_(text) {
+SeriesItems::SeriesItems(std::string_view text, std::size_t pieces, bool onThreads) : text_(text) {
   if (pieces >= 2) {
-    CutInPieces(text, pieces);
+    CutInPieces(text, pieces, onThreads);
   } else {
     const std::string_view series = UpToNul(text);
     splitLength_ = series.size();
@@ -330,7 +331,7 @@ SeriesItems::SeriesItems(std::string_view text, std::size_t pieces) : text_(text
   }
 }
 
-void SeriesItems::CutInPieces(std::string_view text, std::size_t pieces) {
+void SeriesItems::CutInPieces(std::string_view text, std::size_t pieces, bool onThreads) {
   // Each piece starts where the split may start afresh, at or after its
   // share of the text.
   std::vector<std::size_t> starts{0};
@@ -352,10 +353,11 @@ void SeriesItems::CutInPieces(std::string_view text, std::size_t pieces) {
     std::size_t items;  // how many items it holds, then the place of its first
   };
   std::vector<Piece> found(pieces);
-  const auto eachPiece = [](std::size_t count, auto work) {
-    detail::ForEachPiece(count, 1, [&work](std::size_t begin, std::size_t end) {
-      for (std::size_t piece = begin; piece < end; ++piece) work(piece);
-    });
+  const auto eachPiece = [onThreads](std::size_t count, auto work) {
+    detail::ForEachPiece(count, onThreads ? 1 : count + 1,
+                         [&work](std::size_t begin, std::size_t end) {
+                           for (std::size_t piece = begin; piece < end; ++piece) work(piece);
+                         });
   };
   eachPiece(pieces, [&](std::size_t piece) {
     const std::size_t begin = starts[piece];

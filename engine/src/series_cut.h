@@ -18,8 +18,12 @@ struct SeriesCut {
 
   /// Cuts `text` as SeriesItems(text) does, but in `pieces` pieces, however
   /// short it is: the part before its first double quote is cut in that many
-  /// pieces side by side, and the rest after them on the calling thread.
-  static SeriesItems InPieces(std::string_view text, std::size_t pieces) { return {text, pieces}; }
+  /// pieces, side by side on several threads or, where `onThreads` is false,
+  /// one after the other on the calling thread, and the rest after them on
+  /// the calling thread.
+  static SeriesItems InPieces(std::string_view text, std::size_t pieces, bool onThreads = true) {
+    return {text, pieces, onThreads};
+  }
 
   /// Whether the comma-text split may start afresh at `pos` of a text that
   /// holds no NUL, and no double quote before `pos`: the items cut from the

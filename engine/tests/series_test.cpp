@@ -213,12 +213,14 @@ void ExpectSameCutInPieces(const std::string& text) {
   ASSERT_EQ(whole.SplitLength(), splitLength);
   for (const std::size_t pieces :
        {std::size_t{2}, std::size_t{3}, text.size() / 2 + 1, text.size() + 1}) {
-    const SeriesItems cut = SeriesCut::InPieces(text, pieces);
-    ASSERT_EQ(AsStrings(cut), items) << pieces << " pieces";
-    ASSERT_EQ(cut.SplitLength(), splitLength) << pieces << " pieces";
-    for (std::size_t i = 0; i < items.size(); ++i) {
-      ASSERT_EQ(cut.SourceOffset(i), whole.SourceOffset(i))
-          << "item " << i << ", " << pieces << " pieces";
+    for (const bool onThreads : {true, false}) {
+      const SeriesItems cut = SeriesCut::InPieces(text, pieces, onThreads);
+      const std::string where =
+          std::to_string(pieces) + (onThreads ? " pieces" : " pieces, one thread");
+      ASSERT_EQ(AsStrings(cut), items) << where;
+      ASSERT_EQ(cut.SplitLength(), splitLength) << where;
+      for (std::size_t i = 0; i < items.size(); ++i)
+        ASSERT_EQ(cut.SourceOffset(i), whole.SourceOffset(i)) << "item " << i << ", " << where;
     }
   }
 }

@@ -123,9 +123,9 @@ class SeriesItems {
 
   // The engine's tests force the pieces through detail::SeriesCut.
   friend struct detail::SeriesCut;
-  SeriesItems(std::string_view text, std::size_t pieces);
+  SeriesItems(std::string_view text, std::size_t pieces, bool onThreads);
 
-  void CutInPieces(std::string_view text, std::size_t pieces);
+  void CutInPieces(std::string_view text, std::size_t pieces, bool onThreads);
   void CutRest(std::string_view series, std::size_t from);
   bool ReserveItems(std::size_t capacity) noexcept;
   void GrowItems();
