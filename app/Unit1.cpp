@@ -132,10 +132,10 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   designed.setPixelSize(qRound(designed.pointSizeF() * kDesignedPixelsPerInch / 72));
   setFont(designed);
   // Digits and commas need no shaping to be drawn right, and shaping them
-  // with the narrow face's tables doubles what every layout and repaint of a
-  // box costs, which on a long series is most of the box's work. Scripts that
-  // cannot do without shaping are still shaped; the captions, which the
-  // face's kerning tables space as designed, keep their shaping.
+  // with the narrow face's tables doubles what laying out the part of a box's
+  // text that shows costs. Scripts that cannot do without shaping are still
+  // shaped; the captions, which the face's kerning tables space as designed,
+  // keep their shaping.
   designed.setStyleStrategy(QFont::PreferNoShaping);
   ui.Edit1->setFont(designed);
   ui.edit2->setFont(designed);
