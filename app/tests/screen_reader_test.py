@@ -38,6 +38,9 @@ failed = 0
 # The objects that gained the focus, oldest first, as the focus events that a
 # screen reader announces name them.
 focused = []
+# The texts that went into a box, with the box, oldest first, as the events
+# that a screen reader reads out name them.
+inserted = []
 
 
 def check(what, expected, actual):
@@ -119,6 +122,10 @@ def targets(accessible, relation_type):
 def on_focus_change(event):
     if event.detail1 == 1:
         focused.append(event.source)
+
+
+def on_text_inserted(event):
+    inserted.append((event.source, event.any_data))
 
 
 def find_application(pid):
@@ -204,6 +211,7 @@ def main():
         press(button1)
         return wait_for(lambda: text_of(edit2) != MARKER)
 
+    pyatspi.Registry.registerEventListener(on_text_inserted, "object:text-changed:insert")
     check("the series box at start-up", "4", text_of(edit1))
     check("the result box at start-up", "", text_of(edit2))
     for what, typed, series, result in [
@@ -215,6 +223,9 @@ def main():
         if typed is not None:
             set_text(edit1, typed)
             check(f"{what}: the series box takes the text", typed, text_of(edit1))
+            if typed:
+                check(f"{what}: the series box tells what went in", True,
+                      wait_for(lambda: (edit1, typed) in inserted))
         # The second click finds nothing left to rewrite and gives the same.
         for clicks in ("one click", "two clicks"):
             check(f"{what}, {clicks}: the click ran", True, click())
