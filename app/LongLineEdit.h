@@ -79,6 +79,7 @@ class LongLineEdit : public QWidget {
   /// Puts the caret at `position` (clamped to the text) and clears the selection.
   void setCursorPosition(int position);
 
+  /// Whether any text is selected.
   [[nodiscard]] bool hasSelectedText() const { return model_.hasSelection(); }
   /// The selected text; empty without a selection.
   [[nodiscard]] QString selectedText() const { return model_.selectedText(); }
@@ -89,12 +90,18 @@ class LongLineEdit : public QWidget {
   /// Selects `length` code units from `start`; a negative length selects
   /// backwards, leaving the caret at the selection's start.
   void setSelection(int start, int length);
+  /// Selects the whole text, the caret at its end.
   void selectAll();
+  /// Clears the selection; the caret stays.
   void deselect();
 
+  /// Whether undo() and redo() would change anything.
   [[nodiscard]] bool isUndoAvailable() const { return model_.isUndoAvailable(); }
   [[nodiscard]] bool isRedoAvailable() const { return model_.isRedoAvailable(); }
+  /// Undoes the last step of editing (a run of typing is one), restoring
+  /// the caret and the selection before it.
   void undo();
+  /// Redoes the last undone step.
   void redo();
   /// Copies the selection to the clipboard and removes it.
   void cut();
@@ -113,6 +120,10 @@ class LongLineEdit : public QWidget {
   /// The size of Qt's line edit in the same style and font.
   [[nodiscard]] QSize sizeHint() const override;
   [[nodiscard]] QSize minimumSizeHint() const override;
+  /// What an input method asks: the caret's place and rectangle, the
+  /// selection, and the text around the caret, at most 1024 code units on
+  /// either side. ImCursorPosition and ImAnchorPosition count from the start
+  /// of that text, ImAbsolutePosition from the start of the whole text.
   [[nodiscard]] QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
   /// Where the caret is drawn, in the widget's coordinates.
@@ -140,7 +151,9 @@ class LongLineEdit : public QWidget {
   void textChanged(const QString& text);
   /// The text changed by the user's editing, not by setText().
   void textEdited(const QString& text);
+  /// The caret moved, from `oldPosition` to `newPosition`.
   void cursorPositionChanged(int oldPosition, int newPosition);
+  /// The selection changed, or went.
   void selectionChanged();
 
  protected:
