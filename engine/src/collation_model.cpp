@@ -262,4 +262,11 @@ bool ModelPaysFor(std::size_t groups, std::size_t compareLength) noexcept {
          kLettersTheCheckCosts / std::clamp<std::size_t>(compareLength, 1, kLettersCounted);
 }
 
+bool ModelPaysForRegrouping(std::size_t items) noexcept {
+  // Regrouping moves every member and counts its greater items anew, on one
+  // thread: some 30 ns an item, against the check's 4 to 9 ms on 15 or 2 cores.
+  constexpr std::size_t kItemsTheCheckCosts = 200'000;
+  return items >= kItemsTheCheckCosts;
+}
+
 }  // namespace quirkrank::detail

@@ -54,6 +54,11 @@ inline constexpr std::size_t kCheckedDigits = 4;
 /// groups of long keys or 62,500 of keys of 16 letters.
 [[nodiscard]] bool ModelPaysFor(std::size_t groups, std::size_t compareLength) noexcept;
 
+/// Whether regrouping `items` items, when the collation reorders or merges
+/// the groups of byte order, costs more than the check does once: from
+/// 200,000 items on.
+[[nodiscard]] bool ModelPaysForRegrouping(std::size_t items) noexcept;
+
 }  // namespace quirkrank::detail
 
 #endif  // QUIRKRANK_SRC_COLLATION_MODEL_H_

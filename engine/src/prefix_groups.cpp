@@ -648,11 +648,14 @@ void SortByCollation(const GroupCollation<Item>& collation, const std::vector<st
 // The collation is asked about neighbouring groups of the byte order first:
 // every locale that spells these letters in alphabetical order agrees with it,
 // and that takes one comparison per group. A collation that disagrees costs
-// a merge of the runs where it agrees, and one more comparison per group to
-// find the groups it makes equal.
-template <typename Item>
+// a merge of the runs where it agrees, one more comparison per group to
+// find the groups it makes equal, and the regrouping of every member; before
+// that, `modelInstead()` may give a checked model of the collation, whose
+// radix sort, `radixSort(model)`, costs less.
+template <typename Item, typename ModelInstead, typename RadixSort>
 PrefixGroups ApplyCollation(PrefixGroups groups, std::span<const Item> items,
-                            std::size_t compareLength, const std::locale& collation) {
+                            std::size_t compareLength, const std::locale& collation,
+                            ModelInstead modelInstead, RadixSort radixSort) {
   const GroupCollation<Item> asked(groups, items, compareLength,
                                    std::use_facet<std::collate<char>>(collation));
   const bool inParallel = GroupCollation<Item>::AsksInParallel(collation);
@@ -661,6 +664,13 @@ PrefixGroups ApplyCollation(PrefixGroups groups, std::span<const Item> items,
   std::iota(sequence.begin(), sequence.end(), 0U);
   std::vector<std::int8_t> order;
   asked.CompareNeighbours(sequence, inParallel, order);
+  if (std::any_of(order.begin() + 1, order.end(), [](std::int8_t sign) { return sign >= 0; })) {
+    if (const BucketOrder* model = modelInstead()) {
+      // The byte order's groups give their memory back before the model's take theirs.
+      groups = PrefixGroups();
+      return radixSort(*model);
+    }
+  }
   if (std::any_of(order.begin(), order.end(), [](std::int8_t sign) { return sign > 0; })) {
     SortByCollation(asked, order, inParallel, sequence);
     asked.CompareNeighbours(sequence, inParallel, order);
@@ -706,7 +716,15 @@ PrefixGroups GroupByPrefix(std::span<const Item> items, std::span<const char> fi
       return radixSort(*order);
     }
   }
-  return ApplyCollation(std::move(groups), items, compareLength, collation);
+  // A collation that reorders or merges the groups of byte order costs a
+  // regrouping of every member, which from some hundreds of thousands of
+  // items on costs more than the check.
+  const auto modelInstead = [&]() -> const BucketOrder* {
+    const bool pays = path == CollationPath::kCheapest && ModelPaysForRegrouping(items.size());
+    return pays ? NamedCollationModel(collation, true) : nullptr;
+  };
+  return ApplyCollation(std::move(groups), items, compareLength, collation, modelInstead,
+                        radixSort);
 }
 
 template PrefixGroups GroupByPrefix(std::span<const std::string> items,

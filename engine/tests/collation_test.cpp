@@ -157,6 +157,20 @@ TEST(InstalledCollationTest, LongSeriesOrderAsOnOneThread) {
   EXPECT_EQ(SortSeries(items, Installed(kEnglish)), SortSeries(items, std::locale::classic()));
 }
 
+TEST(InstalledCollationTest, ManyItemsInFewGroupsOrderAsOnOneThread) {
+  // Enough items in a few groups that Albanian's reordering of them ("thr"
+  // after "two") would cost more to regroup than the check of its model.
+  std::mt19937 random(31);
+  Items items;
+  for (std::size_t i = 0; i < 250000; ++i)
+    items.push_back(quirkrank::testing::RandomDigits(random, 1 + i % 2, "0123"));
+  for (const char* name : {kEnglish, kAlbanian, quirkrank::testing::kHausa}) {
+    const std::locale collation = Installed(name);
+    const std::locale oneThread(std::locale::classic(), new ForwardingCollate(collation));
+    EXPECT_EQ(SortSeries(items, collation), SortSeries(items, oneThread)) << name;
+  }
+}
+
 #endif  // !defined(_WIN32)
 
 TEST(CustomCollationTest, ReversedAlphabetReversesTheWords) {
