@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -60,14 +62,145 @@ constexpr std::size_t PieceBegin(std::size_t count, std::size_t pieces,
   return static_cast<std::size_t>(std::uint64_t{count} * piece / pieces);
 }
 
+/// Threads that one call starts once and hands all its threaded steps to, in
+/// turn: starting a thread costs some tens of microseconds, far more under
+/// load, and a sort of a long series has a dozen steps. A step is run by
+/// Run() or, on the thread that made the team, by everything below while a
+/// TeamScope names it. The team's threads wait between steps without
+/// spinning, and end with the team.
+class ThreadTeam {
+ public:
+  /// Starts `threads` - 1 threads, or as many as can be had.
+  explicit ThreadTeam(std::size_t threads) {
+    workers_.reserve(threads > 0 ? threads - 1 : 0);
+    try {
+      for (std::size_t index = 1; index < threads; ++index)
+        workers_.emplace_back([this, index] { Serve(index); });
+    } catch (const std::system_error&) {
+      // No more threads to be had: the team is smaller.
+    }
+  }
+
+  ~ThreadTeam() {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
+      ++generation_;
+    }
+    wake_.notify_all();
+    for (std::thread& worker : workers_) worker.join();
+  }
+
+  ThreadTeam(const ThreadTeam&) = delete;
+  ThreadTeam& operator=(const ThreadTeam&) = delete;
+
+  /// The threads of the team, the one that made it included.
+  [[nodiscard]] std::size_t Size() const noexcept { return workers_.size() + 1; }
+
+  /// Whether a step is running, so that one may not be handed to the team.
+  [[nodiscard]] bool Busy() const noexcept { return busy_; }
+
+  /// Calls `body(thread)` for every thread in [0, threads), at most Size(),
+  /// the calling thread taking 0 and the team's threads the others, and
+  /// returns when all are done. The first exception, in thread order, is
+  /// rethrown once every body has ended. Only the thread that made the team
+  /// may call it, and not from within a body.
+  template <typename Body>
+  void Run(std::size_t threads, Body& body) {
+    std::vector<std::exception_ptr> failures(threads);
+    auto call = [&](std::size_t thread) {
+      try {
+        body(thread);
+      } catch (...) {
+        failures[thread] = std::current_exception();
+      }
+    };
+    busy_ = true;
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      job_ = &call;
+      invoke_ = [](void* job, std::size_t thread) { (*static_cast<decltype(call)*>(job))(thread); };
+      jobThreads_ = threads;
+      pending_ = threads - 1;
+      ++generation_;
+    }
+    wake_.notify_all();
+    call(0);
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      done_.wait(lock, [this] { return pending_ == 0; });
+    }
+    busy_ = false;
+    for (const std::exception_ptr& failure : failures)
+      if (failure) std::rethrow_exception(failure);
+  }
+
+ private:
+  void Serve(std::size_t index) {
+    std::uint64_t seen = 0;
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [&] { return generation_ != seen; });
+      seen = generation_;
+      if (stopping_) return;
+      if (index >= jobThreads_) continue;
+      void* const job = job_;
+      void (*const invoke)(void*, std::size_t) = invoke_;
+      lock.unlock();
+      invoke(job, index);
+      lock.lock();
+      if (--pending_ == 0) done_.notify_one();
+    }
+  }
+
+  std::vector<std::thread> workers_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::condition_variable done_;
+  std::uint64_t generation_ = 0;
+  bool stopping_ = false;
+  bool busy_ = false;
+  void* job_ = nullptr;
+  void (*invoke_)(void*, std::size_t) = nullptr;
+  std::size_t jobThreads_ = 0;
+  std::size_t pending_ = 0;
+};
+
+/// The team that the steps on this thread hand their work to, if any.
+inline ThreadTeam*& CallingThreadsTeam() noexcept {
+  thread_local ThreadTeam* team = nullptr;
+  return team;
+}
+
+/// Names `team` as the calling thread's team for as long as it lives.
+class TeamScope {
+ public:
+  explicit TeamScope(ThreadTeam* team) noexcept : previous_(CallingThreadsTeam()) {
+    CallingThreadsTeam() = team;
+  }
+  ~TeamScope() { CallingThreadsTeam() = previous_; }
+  TeamScope(const TeamScope&) = delete;
+  TeamScope& operator=(const TeamScope&) = delete;
+
+ private:
+  ThreadTeam* previous_;
+};
+
 /// Calls `body(thread)` for every thread in [0, threads), each on a thread of
-/// its own, the calling thread taking 0, and returns when all are done. When
-/// no more threads can be had, the calling thread runs the rest in turn. The
-/// first exception, in thread order, is rethrown once every body has ended.
+/// its own, the calling thread taking 0, and returns when all are done: on
+/// the calling thread's team when it has one that is large enough and idle,
+/// else on threads started for it. When no more threads can be had, the
+/// calling thread runs the rest in turn. The first exception, in thread
+/// order, is rethrown once every body has ended.
 template <typename Body>
 void RunOnThreads(std::size_t threads, Body body) {
   if (threads < 2) {
     body(std::size_t{0});
+    return;
+  }
+  if (ThreadTeam* team = CallingThreadsTeam();
+      team != nullptr && !team->Busy() && threads <= team->Size()) {
+    team->Run(threads, body);
     return;
   }
   std::vector<std::exception_ptr> failures(threads);

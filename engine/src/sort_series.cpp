@@ -3,6 +3,7 @@
 #include <cstring>
 #include <limits>
 #include <numeric>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 #include <vector>
@@ -66,10 +67,8 @@ namespace {
 
 // The smallest pieces worth a thread: a piece of items costs a few
 // nanoseconds an item, and a thread some tens of microseconds to start, so
-// pieces start at a few tens of thousands of items; the first touch of a
-// text's fresh pages at a few hundred kilobytes.
+// pieces start at a few tens of thousands of items.
 constexpr std::size_t kItemsPerPiece = std::size_t{1} << 15;
-constexpr std::size_t kBytesPerPiece = std::size_t{256} << 10;
 
 constexpr std::size_t kNoItem = std::numeric_limits<std::size_t>::max();
 // The lengths are kept compactly for the result, where they turn into the
@@ -167,14 +166,15 @@ ItemsSurvey SurveyAllItems(std::span<const Item> items, VectorPath path,
   return all;
 }
 
-// A text of `length` spaces, for the items to be copied into. Its fresh
-// pages are first touched on several threads for a long text: the kernel's
-// clearing of them is a good part of a large sort.
-std::string SpacesText(std::size_t length, const Parallelism& parallelism) {
+// A text of `length` spaces, for `count` items to be copied into. Its fresh
+// pages are first touched on several threads for a long series, in as many
+// pieces as the other steps: the kernel's clearing of them is a good part of
+// a large sort.
+std::string SpacesText(std::size_t length, std::size_t count, const Parallelism& parallelism) {
   std::string text;
   text.reserve(length);
   AdviseHugePagesWithin(text.data(), length);
-  if (const std::size_t pieces = parallelism.PieceCount(length, kBytesPerPiece); pieces > 1) {
+  if (const std::size_t pieces = parallelism.PieceCount(count, kItemsPerPiece); pieces > 1) {
     ForEachPieceOf(length, pieces, [&](std::size_t /*piece*/, std::size_t begin, std::size_t end) {
       PrefaultWithin(text.data() + begin, end - begin);
     });
@@ -227,7 +227,7 @@ std::string JoinShortItems(std::span<const Item> items, std::span<const GroupMem
                            std::span<std::uint32_t> places, std::size_t resultLength,
                            VectorPath path, const Parallelism& parallelism) {
   PlaceInSortedOrder(members, places, parallelism);
-  std::string result = SpacesText(resultLength, parallelism);
+  std::string result = SpacesText(resultLength, items.size(), parallelism);
   const std::size_t pieces = parallelism.PieceCount(items.size(), kItemsPerPiece);
   std::vector<std::uint8_t> digits(pieces, 1);
   ForEachPieceOf(items.size(), pieces, [&](std::size_t piece, std::size_t begin, std::size_t end) {
@@ -274,6 +274,13 @@ std::string SortItems(std::span<const Item> items, const std::locale& collation,
   if (items.empty()) return {};
   if (items.size() > std::numeric_limits<std::uint32_t>::max())
     throw std::length_error("quirkrank: a series holds fewer than 2^32 items");
+
+  // The steps of a long series share one team of threads, started once, as
+  // many as the steps cut their work into.
+  std::optional<ThreadTeam> team;
+  if (const std::size_t threads = parallelism.PieceCount(items.size(), kItemsPerPiece); threads > 1)
+    team.emplace(threads);
+  const TeamScope scope(team ? &*team : nullptr);
 
   Buffer<std::uint32_t> places(items.size());
   // The first digits too, which the ordering starts from.

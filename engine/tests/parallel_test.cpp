@@ -112,4 +112,39 @@ TEST(RunOnThreadsTest, RethrowsTheFirstFailureInThreadOrder) {
   EXPECT_EQ(ran, 6);
 }
 
+TEST(ThreadTeamTest, RunsStepAfterStepOnItsThreads) {
+  quirkrank::detail::ThreadTeam team(4);
+  ASSERT_GE(team.Size(), 1U);
+  const quirkrank::detail::TeamScope scope(&team);
+  // Steps of every width up to the team's, many times over, each thread's
+  // body run exactly once per step, as a plain loop counts them.
+  std::vector<std::atomic<int>> runs(team.Size());
+  int expected = 0;
+  for (int step = 0; step < 200; ++step) {
+    const std::size_t threads = 1 + static_cast<std::size_t>(step) % team.Size();
+    RunOnThreads(threads, [&](std::size_t thread) { ++runs[thread]; });
+    EXPECT_FALSE(team.Busy());
+    if (threads == team.Size()) ++expected;
+  }
+  EXPECT_EQ(runs[team.Size() - 1], expected);
+  // A failure comes back as without a team, and the team serves on.
+  EXPECT_THROW(RunOnThreads(team.Size(),
+                            [](std::size_t thread) {
+                              if (thread + 1 == 2) throw std::runtime_error("second");
+                            }),
+               std::runtime_error);
+  std::atomic<int> after{0};
+  RunOnThreads(team.Size(), [&](std::size_t /*thread*/) { ++after; });
+  EXPECT_EQ(after, static_cast<int>(team.Size()));
+  // A step inside a step, or wider than the team, starts threads of its own.
+  std::atomic<int> inner{0};
+  RunOnThreads(2, [&](std::size_t /*thread*/) {
+    RunOnThreads(2, [&](std::size_t /*innerThread*/) { ++inner; });
+  });
+  EXPECT_EQ(inner, 4);
+  std::atomic<int> wide{0};
+  RunOnThreads(team.Size() + 3, [&](std::size_t /*thread*/) { ++wide; });
+  EXPECT_EQ(wide, static_cast<int>(team.Size()) + 3);
+}
+
 }  // namespace
