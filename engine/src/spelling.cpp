@@ -145,19 +145,19 @@ __attribute__((target("avx2"))) VectorCount CountExtraLettersAvx2(const unsigned
 __attribute__((target("avx2"))) std::size_t CheckDigitsAvx2(const unsigned char* bytes,
                                                             std::size_t size,
                                                             bool& digits) noexcept {
-  const __m256i allOnes = _mm256_set1_epi8(-1);
-  __m256i all = allOnes;
+  // A byte is a digit when its lane is at most 9, so the text is all digits
+  // when the greatest lane is: one maximum a vector, and a single comparison
+  // at the end, keep the check well under the cost of the copy it follows.
+  __m256i greatest = _mm256_setzero_si256();
   std::size_t i = 0;
   for (; size - i >= 128; i += 128) {
-    const __m256i a = _mm256_and_si256(IsDigitAvx2(DigitLanesAvx2(bytes + i)),
-                                       IsDigitAvx2(DigitLanesAvx2(bytes + i + 32)));
-    const __m256i b = _mm256_and_si256(IsDigitAvx2(DigitLanesAvx2(bytes + i + 64)),
-                                       IsDigitAvx2(DigitLanesAvx2(bytes + i + 96)));
-    all = _mm256_and_si256(all, _mm256_and_si256(a, b));
+    const __m256i a = _mm256_max_epu8(DigitLanesAvx2(bytes + i), DigitLanesAvx2(bytes + i + 32));
+    const __m256i b =
+        _mm256_max_epu8(DigitLanesAvx2(bytes + i + 64), DigitLanesAvx2(bytes + i + 96));
+    greatest = _mm256_max_epu8(greatest, _mm256_max_epu8(a, b));
   }
-  for (; size - i >= 32; i += 32)
-    all = _mm256_and_si256(all, IsDigitAvx2(DigitLanesAvx2(bytes + i)));
-  digits = _mm256_movemask_epi8(all) == -1;
+  for (; size - i >= 32; i += 32) greatest = _mm256_max_epu8(greatest, DigitLanesAvx2(bytes + i));
+  digits = _mm256_movemask_epi8(IsDigitAvx2(greatest)) == -1;
   return i;
 }
 #endif
@@ -209,17 +209,16 @@ VectorCount CountExtraLettersSse2(const unsigned char* bytes, std::size_t size) 
 }
 
 std::size_t CheckDigitsSse2(const unsigned char* bytes, std::size_t size, bool& digits) noexcept {
-  __m128i all = _mm_set1_epi8(-1);
+  // As with AVX2: the greatest lane decides.
+  __m128i greatest = _mm_setzero_si128();
   std::size_t i = 0;
   for (; size - i >= 64; i += 64) {
-    const __m128i a = _mm_and_si128(IsDigitSse2(DigitLanesSse2(bytes + i)),
-                                    IsDigitSse2(DigitLanesSse2(bytes + i + 16)));
-    const __m128i b = _mm_and_si128(IsDigitSse2(DigitLanesSse2(bytes + i + 32)),
-                                    IsDigitSse2(DigitLanesSse2(bytes + i + 48)));
-    all = _mm_and_si128(all, _mm_and_si128(a, b));
+    const __m128i a = _mm_max_epu8(DigitLanesSse2(bytes + i), DigitLanesSse2(bytes + i + 16));
+    const __m128i b = _mm_max_epu8(DigitLanesSse2(bytes + i + 32), DigitLanesSse2(bytes + i + 48));
+    greatest = _mm_max_epu8(greatest, _mm_max_epu8(a, b));
   }
-  for (; size - i >= 16; i += 16) all = _mm_and_si128(all, IsDigitSse2(DigitLanesSse2(bytes + i)));
-  digits = _mm_movemask_epi8(all) == 0xFFFF;
+  for (; size - i >= 16; i += 16) greatest = _mm_max_epu8(greatest, DigitLanesSse2(bytes + i));
+  digits = _mm_movemask_epi8(IsDigitSse2(greatest)) == 0xFFFF;
   return i;
 }
 #endif
