@@ -2,11 +2,26 @@
 // Windows, which has user_collation_windows.cpp instead.
 
 #include <cstdlib>
+#include <mutex>
 #include <stdexcept>
+#include <string>
 
 #include "quirkrank/engine.h"
 
 namespace quirkrank {
+
+namespace {
+
+std::locale CollationNamed(const char* name) {
+  try {
+    return {std::locale::classic(), name, std::locale::collate};
+  } catch (const std::runtime_error&) {
+    // The environment names a locale that is not installed here.
+    return std::locale::classic();
+  }
+}
+
+}  // namespace
 
 std::locale UserCollation() {
   // The environment names the collation as POSIX says: LC_ALL, else
@@ -19,12 +34,21 @@ std::locale UserCollation() {
       break;
     }
   }
-  try {
-    return {std::locale::classic(), name, std::locale::collate};
-  } catch (const std::runtime_error&) {
-    // The environment names a locale that is not installed here.
-    return std::locale::classic();
+  // Making a locale reads its collation's data anew: about 15 us for
+  // en_US.UTF-8 and 240 us for C.UTF-8 here, as long as sorting thousands
+  // of short items or copying megabytes. The last one made is kept for as
+  // long as the environment names the same locale; a copy only counts a
+  // reference.
+  static std::mutex mutex;
+  static std::string lastName;
+  static std::locale last = std::locale::classic();
+  const std::lock_guard lock(mutex);
+  if (lastName != name) {
+    std::locale made = CollationNamed(name);
+    lastName = name;
+    last = made;
   }
+  return last;
 }
 
 }  // namespace quirkrank
