@@ -255,9 +255,12 @@ std::string JoinLongItems(std::span<const Item> items, std::span<const GroupMemb
                           std::size_t resultLength) {
   std::string result;
   result.reserve(resultLength);
+  const VectorPath path = BestVectorPath();
   bool digits = true;
-  for (const GroupMember& member : members) {
-    digits &= AppendCheckedDigits(items[member.item], result);
+  for (std::size_t k = 0; k < members.size(); ++k) {
+    const std::string_view next =
+        k + 1 < members.size() ? std::string_view(items[members[k + 1].item]) : std::string_view();
+    digits &= AppendCheckedDigits(items[members[k].item], next, result, path);
     result += ' ';
   }
   if (!digits) ThrowFirstNonDigit(items);

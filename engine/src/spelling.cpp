@@ -95,6 +95,27 @@ struct VectorCount {
   bool digits = true;
 };
 
+// What a digit check asks the cache for while it reads: the next piece of
+// text to be copied, and the place it will be copied to. Long items are
+// copied and checked piece by piece, and the memory would idle while a piece
+// that was just copied is checked; fetched a piece ahead, both the copy's
+// reads and its writes find their lines in the cache, and the memory works
+// all the time. (A separate loop of fetches before the check was slower: it
+// asks for more lines at once than the processor tracks.)
+struct FetchAhead {
+  const char* source = nullptr;
+  const char* destination = nullptr;
+  std::size_t size = 0;
+
+  // Asks for the lines at `offset` of both, `offset` < size.
+  void Fetch([[maybe_unused]] std::size_t offset) const noexcept {
+#if defined(__SSE2__)
+    _mm_prefetch(source + offset, _MM_HINT_T0);
+    _mm_prefetch(destination + offset, _MM_HINT_T0);
+#endif
+  }
+};
+
 // GCC cannot align the stack for 32-byte vectors on 64-bit Windows, where a
 // spilled one would fault; there the SSE2 path below serves alone.
 #if defined(__x86_64__) && (defined(__clang__) || (defined(__GNUC__) && !defined(_WIN32)))
@@ -143,14 +164,18 @@ __attribute__((target("avx2"))) VectorCount CountExtraLettersAvx2(const unsigned
 
 // Checks 128 bytes per step, which keeps up with memory.
 __attribute__((target("avx2"))) std::size_t CheckDigitsAvx2(const unsigned char* bytes,
-                                                            std::size_t size,
-                                                            bool& digits) noexcept {
+                                                            std::size_t size, bool& digits,
+                                                            const FetchAhead& ahead) noexcept {
   // A byte is a digit when its lane is at most 9, so the text is all digits
   // when the greatest lane is: one maximum a vector, and a single comparison
   // at the end, keep the check well under the cost of the copy it follows.
   __m256i greatest = _mm256_setzero_si256();
   std::size_t i = 0;
   for (; size - i >= 128; i += 128) {
+    if (i < ahead.size) {
+      ahead.Fetch(i);
+      ahead.Fetch(std::min(i + 64, ahead.size - 1));
+    }
     const __m256i a = _mm256_max_epu8(DigitLanesAvx2(bytes + i), DigitLanesAvx2(bytes + i + 32));
     const __m256i b =
         _mm256_max_epu8(DigitLanesAvx2(bytes + i + 64), DigitLanesAvx2(bytes + i + 96));
@@ -208,11 +233,13 @@ VectorCount CountExtraLettersSse2(const unsigned char* bytes, std::size_t size) 
   return count;
 }
 
-std::size_t CheckDigitsSse2(const unsigned char* bytes, std::size_t size, bool& digits) noexcept {
+std::size_t CheckDigitsSse2(const unsigned char* bytes, std::size_t size, bool& digits,
+                            const FetchAhead& ahead) noexcept {
   // As with AVX2: the greatest lane decides.
   __m128i greatest = _mm_setzero_si128();
   std::size_t i = 0;
   for (; size - i >= 64; i += 64) {
+    if (i < ahead.size) ahead.Fetch(i);
     const __m128i a = _mm_max_epu8(DigitLanesSse2(bytes + i), DigitLanesSse2(bytes + i + 16));
     const __m128i b = _mm_max_epu8(DigitLanesSse2(bytes + i + 32), DigitLanesSse2(bytes + i + 48));
     greatest = _mm_max_epu8(greatest, _mm_max_epu8(a, b));
@@ -275,29 +302,44 @@ std::size_t KeyLength(std::string_view item, [[maybe_unused]] VectorPath path) n
 
 std::size_t KeyLength(std::string_view item) noexcept { return KeyLength(item, BestVectorPath()); }
 
-bool AllDigits(std::string_view text, [[maybe_unused]] VectorPath path) noexcept {
+namespace {
+
+bool AllDigits(std::string_view text, [[maybe_unused]] VectorPath path,
+               [[maybe_unused]] const FetchAhead& ahead) noexcept {
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   bool digits = true;
   std::size_t i = 0;
 #if defined(QUIRKRANK_HAVE_AVX2_PATH)
-  if (path == VectorPath::kAvx2) i = CheckDigitsAvx2(bytes, text.size(), digits);
+  if (path == VectorPath::kAvx2) i = CheckDigitsAvx2(bytes, text.size(), digits, ahead);
 #endif
 #if defined(__SSE2__)
-  if (path == VectorPath::kSse2) i = CheckDigitsSse2(bytes, text.size(), digits);
+  if (path == VectorPath::kSse2) i = CheckDigitsSse2(bytes, text.size(), digits, ahead);
 #endif
   for (; i < text.size(); ++i) digits &= IsDigit(bytes[i]);
   return digits;
 }
 
-bool AppendCheckedDigits(std::string_view item, std::string& out) {
-  // Pieces that stay in the first-level cache between their copy and their check.
-  constexpr std::size_t kPiece = std::size_t{16} << 10;
-  const VectorPath path = BestVectorPath();
+}  // namespace
+
+bool AllDigits(std::string_view text, VectorPath path) noexcept {
+  return AllDigits(text, path, FetchAhead{});
+}
+
+bool AppendCheckedDigits(std::string_view item, std::string_view next, std::string& out,
+                         VectorPath path) {
   bool digits = true;
-  for (std::size_t at = 0; at < item.size(); at += kPiece) {
-    const std::string_view piece = item.substr(at, kPiece);
+  for (std::size_t at = 0; at < item.size(); at += kCheckedPiece) {
+    const std::string_view piece = item.substr(at, kCheckedPiece);
     out.append(piece);
-    digits &= AllDigits(piece, path);
+    // The piece after this one: more of this item, or the start of the next.
+    const std::string_view following = at + kCheckedPiece < item.size()
+                                           ? item.substr(at + kCheckedPiece, kCheckedPiece)
+                                           : next.substr(0, kCheckedPiece);
+    // Its place lies in the room `out` has reserved, or it is not fetched.
+    const std::size_t room = out.capacity() - out.size();
+    const FetchAhead ahead{following.data(), out.data() + out.size(),
+                           room >= following.size() ? following.size() : 0};
+    digits &= AllDigits(piece, path, ahead);
   }
   return digits;
 }

@@ -98,11 +98,20 @@ template <typename Item>
   return ((word & kHighHalves) | (((word + kOnes * 6) & kHighHalves) >> 4)) == kOnes * 0x33;
 }
 
+/// The pieces that AppendCheckedDigits copies and checks: small, so that one
+/// piece, the next, and the places of both stay in the first-level cache.
+/// (Measured on 300,000-digit items: pieces of 1, 2 and 3 KiB within the
+/// noise of each other, 4 KiB and more slower, 16 KiB slower still.)
+inline constexpr std::size_t kCheckedPiece = std::size_t{2} << 10;
+
 /// Appends `item` to `out` and returns whether it held nothing but ASCII
 /// digits. Long items are checked piece by piece right after each piece is
 /// copied, while it is still in the cache, so checking costs no second trip
-/// through memory.
-bool AppendCheckedDigits(std::string_view item, std::string& out);
+/// through memory; meanwhile the next piece, or the start of `next` (the item
+/// to be appended after this one, if any), and its place in the room that
+/// `out` has reserved, are fetched into the cache.
+bool AppendCheckedDigits(std::string_view item, std::string_view next, std::string& out,
+                         VectorPath path);
 
 template <typename Item>
 void ThrowFirstNonDigit(std::span<const Item> items) {

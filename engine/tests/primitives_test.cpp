@@ -95,6 +95,43 @@ TEST_P(VectorPathTest, AllDigitsFindsEveryNonDigit) {
   }
 }
 
+// Long items are copied and checked in pieces, each fetching the next piece,
+// or the start of the next item, and its place: lengths about the pieces'
+// ends, a bad byte at each end of a piece, and results with and without the
+// room that the fetches may look into.
+TEST_P(VectorPathTest, AppendCheckedDigitsCopiesAndChecksEveryPiece) {
+  using quirkrank::detail::kCheckedPiece;
+  std::mt19937 random(17);
+  const std::string next = RandomDigits(random, 3 * kCheckedPiece);
+  for (const std::size_t length :
+       {std::size_t{0}, std::size_t{1}, std::size_t{127}, kCheckedPiece - 1, kCheckedPiece,
+        kCheckedPiece + 1, 2 * kCheckedPiece, 3 * kCheckedPiece + 129}) {
+    const std::string digits = RandomDigits(random, length);
+    std::vector<std::size_t> badAt;
+    for (std::size_t end = 0; end < length; end += kCheckedPiece)
+      for (const std::size_t at : {end, end + kCheckedPiece - 1})
+        if (at < length) badAt.push_back(at);
+    for (const bool reserved : {false, true}) {
+      for (const std::string_view following : {std::string_view(), std::string_view(next)}) {
+        const auto append = [&](const std::string& item, bool expected) {
+          std::string out = "12 ";
+          if (reserved) out.reserve(out.size() + item.size() + 1 + following.size());
+          ASSERT_EQ(quirkrank::detail::AppendCheckedDigits(item, following, out, GetParam().path),
+                    expected)
+              << length << " characters";
+          ASSERT_EQ(out, "12 " + item);
+        };
+        append(digits, true);
+        for (const std::size_t at : badAt) {
+          std::string text = digits;
+          text[at] = kNonDigits[at % kNonDigits.size()];
+          append(text, false);
+        }
+      }
+    }
+  }
+}
+
 TEST(ShortTextIsDigitsTest, ChecksEveryByteOfEveryLength) {
   std::mt19937 random(15);
   for (std::size_t length = 0; length <= 8; ++length) {
