@@ -2,7 +2,10 @@
 # Measures the engine against its baselines (Google Benchmark), under the C
 # collation, glibc's C.UTF-8, a real English one and an Albanian one, which
 # disagrees with byte order. Each run ends with a table of ratios of median
-# times measured in that run.
+# times measured in that run. The repetitions of all benchmarks are
+# interleaved in random order, so that a change in the machine's speed (the
+# memory's, on a shared machine, moves by a fifth from one second to the
+# next) falls on both sides of a ratio alike rather than on one block.
 #
 # usage: scripts/bench-engine.sh [REPETITIONS] [extra Google Benchmark flags]
 set -eu
@@ -16,5 +19,6 @@ repetitions="${1:-5}"
 [ $# -gt 0 ] && shift
 for collation in C C.UTF-8 en_US.UTF-8 sq_AL.UTF-8; do
   LC_ALL="$collation" ./build/release/engine/bench/engine_bench \
-    --benchmark_repetitions="$repetitions" --benchmark_report_aggregates_only=true "$@"
+    --benchmark_repetitions="$repetitions" --benchmark_enable_random_interleaving=true \
+    --benchmark_report_aggregates_only=true "$@"
 done
