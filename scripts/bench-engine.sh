@@ -5,7 +5,9 @@
 # times measured in that run. The repetitions of all benchmarks are
 # interleaved in random order, so that a change in the machine's speed (the
 # memory's, on a shared machine, moves by a fifth from one second to the
-# next) falls on both sides of a ratio alike rather than on one block.
+# next) falls on both sides of a ratio alike rather than on one block; and
+# there are many short repetitions rather than a few long ones, so that the
+# median is that of many moments. A run takes some 2 minutes a collation.
 #
 # usage: scripts/bench-engine.sh [REPETITIONS] [extra Google Benchmark flags]
 set -eu
@@ -15,10 +17,11 @@ cd "$(dirname "$0")/.."
 cmake --preset release
 cmake --build --preset release -j "$(nproc)" --target engine_bench
 
-repetitions="${1:-5}"
+repetitions="${1:-15}"
 [ $# -gt 0 ] && shift
 for collation in C C.UTF-8 en_US.UTF-8 sq_AL.UTF-8; do
   LC_ALL="$collation" ./build/release/engine/bench/engine_bench \
-    --benchmark_repetitions="$repetitions" --benchmark_enable_random_interleaving=true \
+    --benchmark_repetitions="$repetitions" --benchmark_min_time=0.2 \
+    --benchmark_enable_random_interleaving=true \
     --benchmark_report_aggregates_only=true "$@"
 done
