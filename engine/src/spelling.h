@@ -100,8 +100,8 @@ template <typename Item>
 
 /// The pieces that AppendCheckedDigits copies and checks: small, so that one
 /// piece, the next, and the places of both stay in the first-level cache.
-/// (Measured on 300,000-digit items: pieces of 1, 2 and 3 KiB within the
-/// noise of each other, 4 KiB and more slower, 16 KiB slower still.)
+/// (Measured on 300,000-digit items, SortSeries and a plain copy taking
+/// turns: pieces of 1 and 2 KiB alike, 4 KiB slower by a tenth.)
 inline constexpr std::size_t kCheckedPiece = std::size_t{2} << 10;
 
 /// Appends `item` to `out` and returns whether it held nothing but ASCII
@@ -109,7 +109,9 @@ inline constexpr std::size_t kCheckedPiece = std::size_t{2} << 10;
 /// copied, while it is still in the cache, so checking costs no second trip
 /// through memory; meanwhile the next piece, or the start of `next` (the item
 /// to be appended after this one, if any), and its place in the room that
-/// `out` has reserved, are fetched into the cache.
+/// `out` has reserved, are fetched into the cache. `path` is the check's
+/// vector path. Throws what appending to `out` throws (std::bad_alloc,
+/// std::length_error).
 bool AppendCheckedDigits(std::string_view item, std::string_view next, std::string& out,
                          VectorPath path);
 
