@@ -62,6 +62,32 @@ constexpr std::size_t PieceBegin(std::size_t count, std::size_t pieces,
   return static_cast<std::size_t>(std::uint64_t{count} * piece / pieces);
 }
 
+/// What bodies run on several threads throw, kept a slot a thread, so that
+/// the first exception in thread order is rethrown once every body has ended.
+class ThreadFailures {
+ public:
+  explicit ThreadFailures(std::size_t threads) : failures_(threads) {}
+
+  /// Calls `body(thread)`, keeping what it throws.
+  template <typename Body>
+  void Call(Body& body, std::size_t thread) noexcept {
+    try {
+      body(thread);
+    } catch (...) {
+      failures_[thread] = std::current_exception();
+    }
+  }
+
+  /// Rethrows the first exception kept, in thread order, if any.
+  void RethrowFirst() const {
+    for (const std::exception_ptr& failure : failures_)
+      if (failure) std::rethrow_exception(failure);
+  }
+
+ private:
+  std::vector<std::exception_ptr> failures_;
+};
+
 /// Threads that one call starts once and hands all its threaded steps to, in
 /// turn: starting a thread costs some tens of microseconds, far more under
 /// load, and a sort of a long series has a dozen steps. A step is run by
@@ -107,14 +133,8 @@ class ThreadTeam {
   /// may call it, and not from within a body.
   template <typename Body>
   void Run(std::size_t threads, Body& body) {
-    std::vector<std::exception_ptr> failures(threads);
-    auto call = [&](std::size_t thread) {
-      try {
-        body(thread);
-      } catch (...) {
-        failures[thread] = std::current_exception();
-      }
-    };
+    ThreadFailures failures(threads);
+    auto call = [&](std::size_t thread) { failures.Call(body, thread); };
     busy_ = true;
     {
       const std::lock_guard<std::mutex> lock(mutex_);
@@ -131,8 +151,7 @@ class ThreadTeam {
       done_.wait(lock, [this] { return pending_ == 0; });
     }
     busy_ = false;
-    for (const std::exception_ptr& failure : failures)
-      if (failure) std::rethrow_exception(failure);
+    failures.RethrowFirst();
   }
 
  private:
@@ -203,14 +222,8 @@ void RunOnThreads(std::size_t threads, Body body) {
     team->Run(threads, body);
     return;
   }
-  std::vector<std::exception_ptr> failures(threads);
-  const auto run = [&](std::size_t thread) {
-    try {
-      body(thread);
-    } catch (...) {
-      failures[thread] = std::current_exception();
-    }
-  };
+  ThreadFailures failures(threads);
+  const auto run = [&](std::size_t thread) { failures.Call(body, thread); };
   std::vector<std::thread> started;
   started.reserve(threads - 1);
   std::size_t next = 1;
@@ -222,8 +235,7 @@ void RunOnThreads(std::size_t threads, Body body) {
   run(0);
   for (std::size_t rest = next; rest < threads; ++rest) run(rest);
   for (std::thread& thread : started) thread.join();
-  for (const std::exception_ptr& failure : failures)
-    if (failure) std::rethrow_exception(failure);
+  failures.RethrowFirst();
 }
 
 /// Calls `work(piece, begin, end)` for each of `pieces` near-equal

@@ -252,10 +252,9 @@ std::string JoinShortItems(std::span<const Item> items, std::span<const GroupMem
 // other threads while one copies was found to gain anything.
 template <typename Item>
 std::string JoinLongItems(std::span<const Item> items, std::span<const GroupMember> members,
-                          std::size_t resultLength) {
+                          std::size_t resultLength, VectorPath path) {
   std::string result;
   result.reserve(resultLength);
-  const VectorPath path = BestVectorPath();
   bool digits = true;
   for (std::size_t k = 0; k < members.size(); ++k) {
     const std::string_view next =
@@ -298,7 +297,8 @@ std::string SortItems(std::span<const Item> items, const std::locale& collation,
 
   constexpr std::size_t kLongAverage = 64;
   if (survey.resultLength > kCompactLimit || survey.resultLength / items.size() >= kLongAverage)
-    return JoinLongItems(items, std::span<const GroupMember>(groups.members), survey.resultLength);
+    return JoinLongItems(items, std::span<const GroupMember>(groups.members), survey.resultLength,
+                         path);
   return JoinShortItems(items, std::span<const GroupMember>(groups.members), places,
                         survey.resultLength, path, parallelism);
 }

@@ -44,9 +44,8 @@ std::locale UserCollation() {
   static std::locale last = std::locale::classic();
   const std::lock_guard lock(mutex);
   if (lastName != name) {
-    std::locale made = CollationNamed(name);
+    last = CollationNamed(name);
     lastName = name;
-    last = made;
   }
   return last;
 }
