@@ -5,7 +5,8 @@
 namespace quirkrank::cli {
 
 CliError SystemError(const std::string& name, int error) {
-  return {kTrouble, name + ": " + std::strerror(error)};
+  // An empty name would leave the message naming nothing.
+  return {kTrouble, (name.empty() ? "''" : name) + ": " + std::strerror(error)};
 }
 
 }  // namespace quirkrank::cli

@@ -2,7 +2,11 @@
 // standard input, through the steps of a click on the window's button, for
 // inputs of any size. See HelpText() and the manual page quirkrank-cli(1).
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <exception>
 #include <new>
@@ -14,6 +18,7 @@
 #include "command_line.h"
 #include "input.h"
 #include "output.h"
+#include "signals.h"
 #include "quirkrank/engine.h"
 
 namespace {
@@ -52,20 +57,35 @@ std::string SortInput(InputText& input) {
 }
 
 void Write(const CommandLine& command, const std::vector<std::string_view>& pieces) {
-  if (command.output) {
-    quirkrank::cli::WriteFileReplacing(*command.output, pieces);
-  } else {
-    quirkrank::cli::WriteToStandardOutput(pieces);
+  quirkrank::cli::ResultOutput output(command.output);
+  output.Write(pieces);
+  output.Commit();
+}
+
+// A standard descriptor that the program was started without would be taken
+// by the first file it opens, and read or written as if it were that one. It
+// gets a descriptor of its own that fails as a closed one does: standard
+// input open for writing only, the others for reading only.
+void HoldClosedStandardDescriptors() {
+  for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    const int held = open("/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY);
+    if (held >= 0 && held != fd) {
+      dup2(held, fd);
+      close(held);
+    }
   }
 }
 
 int Run(int argc, char* argv[]) {
+  HoldClosedStandardDescriptors();
+  quirkrank::cli::CatchEndingSignals();
   const CommandLine command = quirkrank::cli::ParseCommandLine(argc, argv);
   if (command.action != CommandLine::Action::kSort) {
     const std::string text = command.action == CommandLine::Action::kHelp
                                  ? quirkrank::cli::HelpText()
                                  : quirkrank::cli::VersionText();
-    quirkrank::cli::WriteToStandardOutput(std::vector<std::string_view>{text});
+    Write({}, {text});
     return 0;
   }
   InputText input = InputText::Read(command.files);

@@ -7,11 +7,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <climits>
-#include <csignal>
-#include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <vector>
 
 #include "cli_error.h"
@@ -22,15 +20,7 @@ namespace {
 // A pipe whose reader has gone ends a filter through SIGPIPE, which says
 // nothing. Where the signal was ignored, and the write failed with EPIPE
 // instead, the program ends the same way.
-[[noreturn]] void EndAsOnAClosedPipe() {
-  std::signal(SIGPIPE, SIG_DFL);
-  sigset_t pipeSignal;
-  sigemptyset(&pipeSignal);
-  sigaddset(&pipeSignal, SIGPIPE);
-  sigprocmask(SIG_UNBLOCK, &pipeSignal, nullptr);
-  std::raise(SIGPIPE);
-  std::_Exit(kTrouble);
-}
+[[noreturn]] void EndAsOnAClosedPipe() { EndBySignal(SIGPIPE); }
 
 void WriteAll(int fd, std::span<const std::string_view> pieces, const std::string& name) {
   // All the pieces in one call, as far as the system takes them: after a
@@ -57,80 +47,139 @@ void WriteAll(int fd, std::span<const std::string_view> pieces, const std::strin
   }
 }
 
-// A file descriptor that closes when it goes, for the paths that fail.
-class OutputFile {
- public:
-  explicit OutputFile(int fd) : fd_(fd) {}
-  OutputFile(const OutputFile&) = delete;
-  OutputFile& operator=(const OutputFile&) = delete;
-  ~OutputFile() {
-    if (fd_ >= 0) close(fd_);
+// The descriptor that `path` names by itself, as /dev/fd/N and
+// /proc/self/fd/N do, or -1. Their files are the descriptors' own, so the
+// name cannot be told from the file by what lstat says of it.
+int NamedDescriptor(std::string_view path) {
+  const std::string self = "/proc/" + std::to_string(getpid()) + "/fd/";
+  for (const std::string_view folder :
+       {std::string_view("/dev/fd/"), std::string_view("/proc/self/fd/"),
+        std::string_view("/proc/thread-self/fd/"), std::string_view(self)}) {
+    if (!path.starts_with(folder)) continue;
+    const std::string_view number = path.substr(folder.size());
+    int fd = -1;
+    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), fd);
+    if (error == std::errc() && end == number.data() + number.size() && !number.empty() &&
+        fcntl(fd, F_GETFD) >= 0)
+      return fd;
   }
-  [[nodiscard]] int fd() const noexcept { return fd_; }
-  // Closes it now; a close can report a write that failed.
-  void Close(const std::string& name) {
-    const int fd = fd_;
-    fd_ = -1;
-    if (close(fd) != 0) throw SystemError(name, errno);
-  }
+  return -1;
+}
 
- private:
-  int fd_;
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// Where the links that start at `path` lead: a descriptor, or the last name,
+// with what lstat says of it (st_mode 0 when nothing is there).
+struct Destination {
+  int descriptor = -1;
+  std::string path;
+  struct stat status {};
 };
 
-// The file that a symbolic link at `path` names, or `path` itself.
-std::string ResolvedPath(const std::string& path) {
-  struct stat status {};
-  if (lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return path;
-  const std::unique_ptr<char, decltype(&std::free)> resolved(realpath(path.c_str(), nullptr),
-                                                             &std::free);
-  return resolved ? std::string(resolved.get()) : path;
+Destination Follow(const std::string& name) {
+  if (name.empty()) throw SystemError(name, ENOENT);
+  Destination destination;
+  destination.path = name;
+  // As many links as the system follows in one name.
+  constexpr int kMostLinks = 40;
+  for (int hop = 0;; ++hop) {
+    if (destination.descriptor = NamedDescriptor(destination.path); destination.descriptor >= 0)
+      return destination;
+    if (lstat(destination.path.c_str(), &destination.status) != 0) {
+      if (errno != ENOENT) throw SystemError(name, errno);
+      destination.status.st_mode = 0;
+      return destination;
+    }
+    if (!S_ISLNK(destination.status.st_mode)) return destination;
+    if (hop == kMostLinks) throw SystemError(name, ELOOP);
+    std::vector<char> link(static_cast<std::size_t>(destination.status.st_size) + PATH_MAX);
+    const ssize_t length = readlink(destination.path.c_str(), link.data(), link.size());
+    if (length < 0) throw SystemError(name, errno);
+    const std::string next(link.data(), static_cast<std::size_t>(length));
+    destination.path = next.starts_with('/') ? next : FolderOf(destination.path) + next;
+  }
 }
 
 }  // namespace
 
-void WriteToStandardOutput(std::span<const std::string_view> pieces) {
-  WriteAll(STDOUT_FILENO, pieces, "standard output");
-}
-
-void WriteFileReplacing(const std::string& path, std::span<const std::string_view> pieces) {
-  const std::string target = ResolvedPath(path);
-  struct stat status {};
-  const bool exists = stat(target.c_str(), &status) == 0;
-  if (exists && !S_ISREG(status.st_mode)) {
+ResultOutput::ResultOutput(const std::optional<std::string>& path)
+    : name_(path ? *path : "standard output") {
+  if (!path) {
+    fd_ = STDOUT_FILENO;
+    return;
+  }
+  const Destination destination = Follow(*path);
+  if (destination.descriptor >= 0) {
+    fd_ = destination.descriptor;
+    return;
+  }
+  const mode_t type = destination.status.st_mode & S_IFMT;
+  if (type != 0 && type != S_IFREG) {
     // A device or a pipe cannot be replaced, and must not be.
-    OutputFile file(open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
-    if (file.fd() < 0) throw SystemError(path, errno);
-    WriteAll(file.fd(), pieces, path);
-    file.Close(path);
+    fd_ = open(destination.path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (fd_ < 0) throw SystemError(name_, errno);
+    ownsDescriptor_ = true;
     return;
   }
 
-  const std::size_t slash = target.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
-  const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-  std::string temporary = (slash == std::string::npos ? "" : folder) + "." + name + ".XXXXXX";
-  OutputFile file(mkostemp(temporary.data(), O_CLOEXEC));
-  if (file.fd() < 0) {
-    throw CliError(kTrouble, "cannot create a file in '" + folder + "': " + std::strerror(errno));
-  }
-  try {
-    // The new file gets the permissions the old one had, or those a new
-    // file would get; mkostemp makes it readable by its owner only.
-    mode_t mode = status.st_mode & 07777;
-    if (!exists) {
-      const mode_t mask = umask(0);
-      umask(mask);
-      mode = 0666 & ~mask;
+  // A short name of its own, so that every name the folder takes works.
+  const std::string folder = FolderOf(destination.path);
+  std::string temporary = folder + ".quirkrank-XXXXXX";
+  {
+    const EndingSignalsHeld held;
+    fd_ = mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd_ < 0) {
+      throw CliError(kTrouble, "cannot create a file in '" + (folder.empty() ? "." : folder) +
+                                   "': " + std::strerror(errno));
     }
-    if (fchmod(file.fd(), mode) != 0) throw SystemError(path, errno);
-    WriteAll(file.fd(), pieces, path);
-    file.Close(path);
-    if (rename(temporary.c_str(), target.c_str()) != 0) throw SystemError(path, errno);
-  } catch (...) {
-    unlink(temporary.c_str());
-    throw;
+    ownsDescriptor_ = true;
+    temporary_ = temporary;
+    removedOnSignal_ = std::make_unique<RemovedOnSignal>(temporary_);
   }
+  target_ = destination.path;
+  // The new file gets the permissions the old one had, or those a new file
+  // would get; mkostemp makes it readable by its owner only.
+  mode_t mode = destination.status.st_mode & 07777;
+  if (type == 0) {
+    const mode_t mask = umask(0);
+    umask(mask);
+    mode = 0666 & ~mask;
+  }
+  if (fchmod(fd_, mode) != 0) {
+    const int error = errno;
+    Discard();
+    throw SystemError(name_, error);
+  }
+}
+
+ResultOutput::~ResultOutput() { Discard(); }
+
+void ResultOutput::Discard() noexcept {
+  if (ownsDescriptor_) close(fd_);
+  ownsDescriptor_ = false;
+  if (!temporary_.empty()) {
+    const EndingSignalsHeld held;
+    unlink(temporary_.c_str());
+    temporary_.clear();
+    removedOnSignal_.reset();
+  }
+}
+
+void ResultOutput::Write(std::span<const std::string_view> pieces) { WriteAll(fd_, pieces, name_); }
+
+void ResultOutput::Commit() {
+  if (!ownsDescriptor_) return;
+  // A close can report a write that failed.
+  ownsDescriptor_ = false;
+  if (close(fd_) != 0) throw SystemError(name_, errno);
+  if (temporary_.empty()) return;
+  const EndingSignalsHeld held;
+  if (rename(temporary_.c_str(), target_.c_str()) != 0) throw SystemError(name_, errno);
+  temporary_.clear();
+  removedOnSignal_.reset();
 }
 
 }  // namespace quirkrank::cli

@@ -3,26 +3,57 @@
 #ifndef QUIRKRANK_CLI_OUTPUT_H_
 #define QUIRKRANK_CLI_OUTPUT_H_
 
+#include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "signals.h"
+
 namespace quirkrank::cli {
 
-/// Writes `pieces`, one after another, to standard output, in as few calls
-/// as the system takes. Throws CliError with status kTrouble when a write
-/// fails; when the reader of a pipe has gone, ends the program as SIGPIPE
-/// ends a filter, quietly, also where SIGPIPE is ignored.
-void WriteToStandardOutput(std::span<const std::string_view> pieces);
+/// Where the result goes: standard output, or the file that -o names.
+///
+/// A regular file, or a symbolic link that leads to one or to nothing yet,
+/// is replaced only by Commit(): the result goes into a new file, private
+/// until then, in the folder of the file the links lead to, which then takes
+/// that file's place with its permissions (or a new file's), so that a
+/// failure or an ending signal leaves it as it was. A name that leads to an
+/// open descriptor of the process (/dev/stdout, /dev/fd/N, /proc/self/fd/N)
+/// is written through that descriptor, and anything else (a device, a pipe)
+/// in place.
+class ResultOutput {
+ public:
+  /// Opens the output: `path`, or standard output when there is none.
+  /// Throws CliError with status kTrouble, naming the file, when it cannot
+  /// be opened or its new file cannot be made.
+  explicit ResultOutput(const std::optional<std::string>& path);
+  ResultOutput(const ResultOutput&) = delete;
+  ResultOutput& operator=(const ResultOutput&) = delete;
+  /// Removes the new file unless Commit() has put it in place.
+  ~ResultOutput();
 
-/// Writes `pieces` into the file at `path`, replacing what it held only once
-/// all of them are written: they go into a new file in the same folder,
-/// which then takes the place of `path`, so that a failure leaves `path` as
-/// it was. A regular file keeps its permissions; where `path` is a symbolic
-/// link, the file it names is replaced. Anything else that exists at `path`
-/// (a device, a pipe) is written to directly. Throws CliError with status
-/// kTrouble, naming the file, when any step fails.
-void WriteFileReplacing(const std::string& path, std::span<const std::string_view> pieces);
+  /// Writes `pieces`, one after another, in as few calls as the system
+  /// takes. Throws CliError with status kTrouble when a write fails; when the
+  /// reader of a pipe has gone, ends the program as SIGPIPE ends a filter,
+  /// quietly, also where SIGPIPE is ignored.
+  void Write(std::span<const std::string_view> pieces);
+
+  /// Ends the output: the new file takes the place of the one it replaces.
+  /// Throws CliError with status kTrouble when that fails.
+  void Commit();
+
+ private:
+  void Discard() noexcept;
+
+  std::string name_;       // for the messages, as the command line gave it
+  std::string target_;     // the file that Commit() replaces, or empty
+  std::string temporary_;  // the new file's name, or empty
+  int fd_ = -1;
+  bool ownsDescriptor_ = false;
+  std::unique_ptr<RemovedOnSignal> removedOnSignal_;
+};
 
 }  // namespace quirkrank::cli
 

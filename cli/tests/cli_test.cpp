@@ -113,6 +113,11 @@ class CliTest : public testing::Test {
   // a shell command instead, for what only a shell sets up.
   Outcome Run(const std::vector<std::string>& args, const std::string& input = "",
               const std::string& shell = "") {
+    return RunCommand(Command(args, shell), input);
+  }
+
+  // Runs `command` in the work folder, as Run() does.
+  Outcome RunCommand(std::vector<std::string> command, const std::string& input) {
     WriteFile(root_ / "stdin", input);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -122,14 +127,14 @@ class CliTest : public testing::Test {
     posix_spawn_file_actions_addopen(&actions, 2, (root_ / "stderr").c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addchdir_np(&actions, work_.c_str());
-    const pid_t child = Spawn(args, actions, shell);
+    const pid_t child = SpawnCommand(command, actions);
     posix_spawn_file_actions_destroy(&actions);
     const int status = StatusOf(child);
     return {ReadFile(root_ / "stdout"), ReadFile(root_ / "stderr"), status};
   }
 
-  pid_t Spawn(const std::vector<std::string>& args, const posix_spawn_file_actions_t& actions,
-              const std::string& shell = "") {
+  static std::vector<std::string> Command(const std::vector<std::string>& args,
+                                          const std::string& shell = "") {
     std::vector<std::string> command{QUIRKRANK_CLI};
     command.insert(command.end(), args.begin(), args.end());
     if (!shell.empty()) {
@@ -137,6 +142,16 @@ class CliTest : public testing::Test {
       for (const std::string& arg : command) line += " '" + arg + "'";
       command = {"/bin/sh", "-c", line};
     }
+    return command;
+  }
+
+  pid_t Spawn(const std::vector<std::string>& args, const posix_spawn_file_actions_t& actions,
+              const std::string& shell = "") {
+    return SpawnCommand(Command(args, shell), actions);
+  }
+
+  static pid_t SpawnCommand(std::vector<std::string> command,
+                            const posix_spawn_file_actions_t& actions) {
     std::vector<char*> argv;
     for (std::string& arg : command) argv.push_back(arg.data());
     argv.push_back(nullptr);
@@ -145,11 +160,21 @@ class CliTest : public testing::Test {
     return child;
   }
 
-  // The files the work folder holds, with their texts.
+  // Runs `script` with the shell in the work folder, "$Q" standing for the
+  // program, with `input` on standard input.
+  Outcome Shell(const std::string& script, const std::string& input = "") {
+    setenv("Q", QUIRKRANK_CLI, 1);
+    return RunCommand({"/bin/sh", "-c", script}, input);
+  }
+
+  // The files the work folder holds, with their texts; a symbolic link as
+  // "-> " and where it leads.
   [[nodiscard]] std::vector<std::pair<std::string, std::string>> Files() const {
     std::vector<std::pair<std::string, std::string>> files;
     for (const auto& entry : fs::directory_iterator(work_))
-      files.emplace_back(entry.path().filename().string(), ReadFile(entry.path()));
+      files.emplace_back(entry.path().filename().string(),
+                         entry.is_symlink() ? "-> " + fs::read_symlink(entry.path()).string()
+                                            : ReadFile(entry.path()));
     std::sort(files.begin(), files.end());
     return files;
   }
@@ -521,6 +546,87 @@ TEST_F(CliTest, OutputIntoAFolderThatCannotBeWritten) {
   EXPECT_EQ(outcome,
             (Outcome{"", "quirkrank-cli: cannot create a file in 'locked/': Permission denied\n",
                      kTrouble}));
+}
+
+// What -o does with the name it is given, and with the descriptors the
+// program starts with: a shell script, "in" holding "1 2 3" before it runs,
+// and the files the folder holds afterwards ("?" for a text not compared).
+struct ShellCase {
+  std::string name;
+  std::string script;
+  Outcome outcome;
+  std::vector<std::pair<std::string, std::string>> files;
+};
+
+void PrintTo(const ShellCase& c, std::ostream* out) { *out << c.name; }
+
+class ShellTest : public CliTest, public testing::WithParamInterface<ShellCase> {};
+
+TEST_P(ShellTest, WritesAndLeavesExpectedFiles) {
+  const ShellCase& c = GetParam();
+  WriteFile(work_ / "in", "1 2 3");
+  EXPECT_EQ(Shell(c.script), c.outcome);
+  auto files = Files();
+  for (std::size_t i = 0; i < files.size() && i < c.files.size(); ++i)
+    if (c.files[i].second == "?") files[i].second = "?";
+  EXPECT_EQ(files, c.files);
+}
+
+const std::string kLongName(255, 'n');
+
+INSTANTIATE_TEST_SUITE_P(
+    Targets, ShellTest,
+    testing::Values(
+        // The file size limit ends the program by SIGXFSZ in the middle of the write.
+        ShellCase{"signal_while_writing_leaves_no_new_file",
+                  "seq 100000 >s; printf keep >fz; ulimit -f 10; exec \"$Q\" -o fz s",
+                  {"", "", -SIGXFSZ},
+                  {{"fz", "keep"}, {"in", "?"}, {"s", "?"}}},
+        ShellCase{"standard_output_appended_to",
+                  "echo old >log; exec \"$Q\" -o /dev/stdout in >>log",
+                  {},
+                  {{"in", "?"}, {"log", "old\n1 3 2 \n"}}},
+        ShellCase{"standard_output_written_where_it_stands",
+                  "{ echo header; \"$Q\" -o /dev/stdout in; echo footer; } >log",
+                  {},
+                  {{"in", "?"}, {"log", "header\n1 3 2 \nfooter\n"}}},
+        ShellCase{"descriptor_by_number",
+                  "exec 3>log; echo header >&3; exec \"$Q\" -o /dev/fd/3 in",
+                  {},
+                  {{"in", "?"}, {"log", "header\n1 3 2 \n"}}},
+        ShellCase{"standard_error",
+                  "exec \"$Q\" --output=/dev/stderr in",
+                  {"", "1 3 2 \n", 0},
+                  {{"in", "?"}}},
+        ShellCase{"dangling_link_gets_its_file",
+                  "ln -s nowhere d; exec \"$Q\" -o d in",
+                  {},
+                  {{"d", "-> nowhere"}, {"in", "?"}, {"nowhere", "1 3 2 \n"}}},
+        ShellCase{"longest_name",
+                  "exec \"$Q\" -o " + kLongName + " in",
+                  {},
+                  {{"in", "?"}, {kLongName, "1 3 2 \n"}}},
+        ShellCase{"closed_standard_input_after_a_file",
+                  "printf 5 >a; exec \"$Q\" a - <&-",
+                  {"", "quirkrank-cli: -: Bad file descriptor\n", kTrouble},
+                  {{"a", "5"}, {"in", "?"}}},
+        ShellCase{"closed_standard_output_is_not_the_output_file",
+                  "exec \"$Q\" -o out in >&-",
+                  {},
+                  {{"in", "?"}, {"out", "1 3 2 \n"}}},
+        ShellCase{"empty_output_name",
+                  "exec \"$Q\" -o '' in",
+                  {"", "quirkrank-cli: '': No such file or directory\n", kTrouble},
+                  {{"in", "?"}}}),
+    [](const testing::TestParamInfo<ShellCase>& test) { return test.param.name; });
+
+TEST_F(CliTest, ChainOfLinksReplacesTheLastFile) {
+  fs::create_directory(work_ / "sub");
+  fs::create_symlink("sub/b", work_ / "a");
+  fs::create_symlink("c", work_ / "sub" / "b");
+  EXPECT_EQ(Run({"-o", "a"}, "10 1"), (Outcome{}));
+  EXPECT_TRUE(fs::is_symlink(work_ / "sub" / "b"));
+  EXPECT_EQ(ReadFile(work_ / "sub" / "c"), "1 10 \n");
 }
 
 TEST_F(CliTest, UnreadableFile) {
