@@ -2,19 +2,27 @@
 
 #include <getopt.h>
 
+#include <charconv>
+#include <limits>
 #include <string_view>
 
 #include "cli_error.h"
+#include "memory_budget.h"
 
 namespace quirkrank::cli {
 namespace {
 
 // Codes of the long options that have no short form.
-enum : int { kHelpOption = 256, kVersionOption };
+enum : int { kHelpOption = 256, kVersionOption, kParallelOption, kProgressOption };
 
 constexpr option kLongOptions[] = {
+    {"buffer-size", required_argument, nullptr, 'S'},
+    {"check", no_argument, nullptr, 'c'},
     {"lines", no_argument, nullptr, 'l'},
     {"output", required_argument, nullptr, 'o'},
+    {"parallel", required_argument, nullptr, kParallelOption},
+    {"progress", no_argument, nullptr, kProgressOption},
+    {"temporary-directory", required_argument, nullptr, 'T'},
     {"help", no_argument, nullptr, kHelpOption},
     {"version", no_argument, nullptr, kVersionOption},
     {nullptr, 0, nullptr, 0},
@@ -39,7 +47,7 @@ CommandLine ParseCommandLine(int argc, char* argv[]) {
   // the leading ':' tells a missing argument from an unknown option.
   opterr = 0;
   for (;;) {
-    const int code = getopt_long(argc, argv, ":lo:", kLongOptions, nullptr);
+    const int code = getopt_long(argc, argv, ":clo:S:T:", kLongOptions, nullptr);
     if (code == -1) break;
     switch (code) {
       case 'l':
@@ -47,6 +55,29 @@ CommandLine ParseCommandLine(int argc, char* argv[]) {
         break;
       case 'o':
         command.output = optarg;
+        break;
+      case 'c':
+        command.check = true;
+        break;
+      case 'S':
+        command.bufferSize = ParseSize(optarg, PhysicalMemory());
+        if (!command.bufferSize) ThrowUsage(std::string("invalid -S argument '") + optarg + "'");
+        break;
+      case 'T':
+        command.temporaryDirectory = optarg;
+        break;
+      case kParallelOption: {
+        const std::string_view text(optarg);
+        unsigned threads = 0;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), threads);
+        if (text.empty() || error != std::errc() || end != text.data() + text.size() ||
+            threads == 0)
+          ThrowUsage(std::string("invalid number after '--parallel': '") + optarg + "'");
+        command.parallel = threads;
+        break;
+      }
+      case kProgressOption:
+        command.progress = true;
         break;
       case kHelpOption:
         command.action = CommandLine::Action::kHelp;
@@ -63,7 +94,8 @@ CommandLine ParseCommandLine(int argc, char* argv[]) {
         // An unknown long option sets no code; a known option that takes no
         // argument and got one can only have been a long one.
         if (optopt == 0) ThrowUsage(std::string("unrecognized option '") + argv[optind - 1] + "'");
-        if (optopt == 'l' || optopt >= kHelpOption)
+        if (optopt == 'l' || optopt == 'c' || optopt == kHelpOption ||
+            optopt == kVersionOption || optopt == kProgressOption)
           ThrowUsage("option '" + LongName(optopt) + "' doesn't allow an argument");
         ThrowUsage(std::string("invalid option -- '") + static_cast<char>(optopt) + "'");
     }
@@ -71,6 +103,33 @@ CommandLine ParseCommandLine(int argc, char* argv[]) {
   command.files.assign(argv + optind, argv + argc);
   if (command.files.empty()) command.files.emplace_back("-");
   return command;
+}
+
+std::optional<std::uint64_t> ParseSize(std::string_view text, std::uint64_t physicalMemory) {
+  std::uint64_t number = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+  if (end == text.data() || error == std::errc::invalid_argument) return std::nullopt;
+  const bool tooLarge = error == std::errc::result_out_of_range;
+  const std::string_view suffix = text.substr(static_cast<std::size_t>(end - text.data()));
+  constexpr std::uint64_t kMost = std::numeric_limits<std::uint64_t>::max();
+  if (suffix == "%") {
+    if (tooLarge || number > 100) return std::nullopt;
+    return physicalMemory / 100 * number + physicalMemory % 100 * number / 100;
+  }
+  constexpr std::string_view kUnits = "bKMGTPE";
+  std::size_t power = 1;
+  if (suffix.size() == 1) {
+    power = kUnits.find(suffix[0] == 'k' ? 'K' : suffix[0]);
+    if (power == std::string_view::npos) return std::nullopt;
+  } else if (!suffix.empty()) {
+    return std::nullopt;
+  }
+  if (tooLarge) return kMost;
+  for (std::size_t p = 0; p < power; ++p) {
+    if (number > kMost / 1024) return kMost;
+    number *= 1024;
+  }
+  return number;
 }
 
 std::string HelpText() {

@@ -3,8 +3,10 @@
 #ifndef QUIRKRANK_CLI_COMMAND_LINE_H_
 #define QUIRKRANK_CLI_COMMAND_LINE_H_
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quirkrank::cli {
@@ -20,6 +22,16 @@ struct CommandLine {
   bool lines = false;
   /// The file that receives the result, instead of standard output.
   std::optional<std::string> output;
+  /// Only say whether the input is already in order.
+  bool check = false;
+  /// The memory the program may use, in bytes, as -S gave it.
+  std::optional<std::uint64_t> bufferSize;
+  /// The folder for the temporary files, as -T gave it.
+  std::optional<std::string> temporaryDirectory;
+  /// The most threads the program may run at once, as --parallel gave it.
+  std::optional<unsigned> parallel;
+  /// Show how far a long run has come, on a terminal.
+  bool progress = false;
   /// The inputs, in order; "-" is standard input. Never empty.
   std::vector<std::string> files;
 };
@@ -29,6 +41,13 @@ struct CommandLine {
 /// Returns what they ask for; throws CliError with status kTrouble and GNU's
 /// message, followed by a line that points to --help, for a bad option.
 [[nodiscard]] CommandLine ParseCommandLine(int argc, char* argv[]);
+
+/// Reads a SIZE as -S takes it: a whole number with one of the suffixes b
+/// (bytes), K, M, G, T, P, E (powers of 1024; K when there is none), or %
+/// (of the physical memory, which `physicalMemory` gives). Returns the bytes,
+/// at most UINT64_MAX; nothing for a text that is not a size.
+[[nodiscard]] std::optional<std::uint64_t> ParseSize(std::string_view text,
+                                                     std::uint64_t physicalMemory);
 
 /// The text that --help writes.
 [[nodiscard]] std::string HelpText();

@@ -3,64 +3,41 @@
 // inputs of any size. See HelpText() and the manual page quirkrank-cli(1).
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "cli_error.h"
 #include "command_line.h"
+#include "external_sort.h"
 #include "input.h"
+#include "memory_budget.h"
 #include "output.h"
-#include "signals.h"
+#include "progress.h"
 #include "quirkrank/engine.h"
+#include "signals.h"
+#include "temporary_file.h"
 
 namespace {
 
 using quirkrank::cli::CliError;
 using quirkrank::cli::CommandLine;
 using quirkrank::cli::InputText;
-
-// The failure for a character that is not a digit, named where it stands.
-CliError BadCharacter(const InputText& input, std::size_t offset, const char* message) {
-  const InputText::Place place = input.Locate(offset);
-  return {quirkrank::cli::kBadCharacter,
-          std::string(place.file) + ":" + std::to_string(place.line) + ": " + message};
-}
-
-// The ordered series, as a click shows it: the items, each followed by a space.
-std::string SortInput(InputText& input) {
-  // In place: the text may be as large as memory.
-  quirkrank::NormalizeSeriesInPlace(input.bytes());
-  // For the split a NUL ends the text, which would drop whatever follows it
-  // without a word; a file is all it holds, so a NUL is a character like any
-  // other that is not a digit, and reported after those in the items before it.
-  const std::string_view text = input.text();
-  const quirkrank::SeriesItems series(text);
-  const std::size_t nul = series.SplitLength();
-  std::string result;
-  try {
-    result = quirkrank::SortSeries(series.items());
-  } catch (const quirkrank::EConvertError& error) {
-    throw BadCharacter(input, series.SourceOffset(error.item()), error.what());
-  }
-  if (nul < text.size()) {
-    throw BadCharacter(input, nul, quirkrank::EConvertError(text.substr(nul, 1)).what());
-  }
-  return result;
-}
-
-void Write(const CommandLine& command, const std::vector<std::string_view>& pieces) {
-  quirkrank::cli::ResultOutput output(command.output);
-  output.Write(pieces);
-  output.Commit();
-}
 
 // A standard descriptor that the program was started without would be taken
 // by the first file it opens, and read or written as if it were that one. It
@@ -77,6 +54,54 @@ void HoldClosedStandardDescriptors() {
   }
 }
 
+// The size of the inputs where every one is a regular file.
+std::optional<std::uint64_t> KnownInputSize(const std::vector<std::string>& files) {
+  std::uint64_t total = files.size() - 1;  // the line breaks between them
+  for (const std::string& name : files) {
+    struct stat status {};
+    off_t start = 0;
+    if (name == "-") {
+      if (fstat(STDIN_FILENO, &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+      start = lseek(STDIN_FILENO, 0, SEEK_CUR);
+      if (start < 0) return std::nullopt;
+    } else if (stat(name.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
+      return std::nullopt;
+    }
+    if (status.st_size > start) total += static_cast<std::uint64_t>(status.st_size - start);
+  }
+  return total;
+}
+
+// --parallel: the process keeps the first `threads` of the processors it
+// may run on, and every step takes its threads from what it keeps.
+void LimitThreads(unsigned threads) {
+#if defined(__linux__)
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return;
+  unsigned kept = 0;
+  for (std::size_t cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (!CPU_ISSET(cpu, &set)) continue;
+    if (kept < threads)
+      ++kept;
+    else
+      CPU_CLR(cpu, &set);
+  }
+  sched_setaffinity(0, sizeof set, &set);
+#else
+  static_cast<void>(threads);
+#endif
+}
+
+// A seam for the tests: the input bytes of a run, which makes even a tiny
+// input go through runs cut where the tests want them.
+std::size_t RunBytesForTests() {
+  const char* text = std::getenv("QUIRKRANK_CLI_RUN_BYTES");
+  if (text == nullptr) return 0;
+  std::size_t bytes = 0;
+  std::from_chars(text, text + std::strlen(text), bytes);
+  return bytes;
+}
+
 int Run(int argc, char* argv[]) {
   HoldClosedStandardDescriptors();
   quirkrank::cli::CatchEndingSignals();
@@ -85,18 +110,43 @@ int Run(int argc, char* argv[]) {
     const std::string text = command.action == CommandLine::Action::kHelp
                                  ? quirkrank::cli::HelpText()
                                  : quirkrank::cli::VersionText();
-    Write({}, {text});
+    quirkrank::cli::ResultOutput output(std::nullopt);
+    output.Write(std::vector<std::string_view>{text});
     return 0;
   }
-  InputText input = InputText::Read(command.files);
-  std::string result = SortInput(input);
-  if (command.lines) {
-    // Items hold digits only, so every space in the result ends one.
-    std::replace(result.begin(), result.end(), ' ', '\n');
-    Write(command, {result});
-  } else {
-    Write(command, {result, "\n"});
+  if (command.parallel) LimitThreads(*command.parallel);
+  const std::string folder = quirkrank::cli::TemporaryFolderName(command.temporaryDirectory);
+  if (command.temporaryDirectory) quirkrank::cli::CheckTemporaryFolder(folder);
+  quirkrank::cli::Progress progress(command.progress);
+  const quirkrank::cli::ExternalRequest request{
+      command.files, command.lines, quirkrank::cli::MemoryBudget(command.bufferSize), folder,
+      RunBytesForTests(), &progress};
+
+  if (command.check) {
+    const std::optional<std::string> disorder =
+        quirkrank::cli::CheckOrder(request, quirkrank::UserCollation());
+    if (!disorder) return 0;
+    std::fprintf(stderr, "%s: %s\n", quirkrank::cli::kProgramName, disorder->c_str());
+    return quirkrank::cli::kBadCharacter;
   }
+
+  const std::optional<std::uint64_t> size = KnownInputSize(command.files);
+  if (request.runBytes == 0 && size &&
+      *size <= request.budget / quirkrank::cli::kInMemoryBytesPerInputByte) {
+    InputText input = InputText::Read(command.files);
+    std::string result = quirkrank::cli::OrderInMemory(input.bytes(), [&](std::size_t offset) {
+      const InputText::Place place = input.Locate(offset);
+      return quirkrank::cli::TextPlace{place.file, place.line};
+    });
+    quirkrank::cli::ResultOutput output(command.output);
+    quirkrank::cli::WriteOrdered(result, command.lines, output);
+    output.Commit();
+    return 0;
+  }
+  if (!command.temporaryDirectory) quirkrank::cli::CheckTemporaryFolder(folder);
+  quirkrank::cli::ResultOutput output(command.output);
+  quirkrank::cli::SortBeyondMemory(request, quirkrank::UserCollation(), output);
+  output.Commit();
   return 0;
 }
 

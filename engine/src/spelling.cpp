@@ -371,4 +371,19 @@ void AppendKeyPrefix(std::string_view item, std::size_t length, std::string& out
 }
 
 }  // namespace detail
+std::size_t CompareLengthOf(std::span<const std::string_view> items) {
+  const detail::VectorPath path = detail::BestVectorPath();
+  std::size_t length = MaxCompareLength;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const std::string_view item = items[i];
+    if (!detail::AllDigits(item, path)) detail::ThrowFirstNonDigit(item, i);
+    length = std::min(length, detail::KeyLength(item.substr(0, detail::kCountedDigits), path));
+  }
+  return length;
+}
+
+void AppendKeyPrefix(std::string_view item, std::size_t length, std::string& out) {
+  detail::AppendKeyPrefix(item, length, out);
+}
+
 }  // namespace quirkrank

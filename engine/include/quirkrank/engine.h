@@ -143,6 +143,22 @@ class SeriesItems {
   std::vector<QuotedItem> quoted_;
 };
 
+/// The length to which SortSeries(items) cuts every key: the shortest key's
+/// length, but no more than MaxCompareLength. For a series read in parts,
+/// the least of the parts' lengths is the whole series'.
+///
+/// Throws EConvertError for the first character, in item order, that is not
+/// an ASCII digit, as SortSeries() does; its item() is that item's place in
+/// `items`.
+[[nodiscard]] std::size_t CompareLengthOf(std::span<const std::string_view> items);
+
+/// Appends the first `length` characters of the key of `item` to `out`: the
+/// text that SortSeries() compares when it cuts keys to `length`. `item`
+/// holds only ASCII digits and its key is at least `length` characters long,
+/// as every key is for CompareLengthOf() of a series that holds the item.
+/// Throws what appending to `out` throws.
+void AppendKeyPrefix(std::string_view item, std::size_t length, std::string& out);
+
 /// The collation of the user's locale: the LC_COLLATE category that the
 /// environment names, as std::locale("") reads it; on Windows the system's
 /// comparison for the user's default locale (CompareStringEx, no flags).

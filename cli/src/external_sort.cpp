@@ -1,0 +1,575 @@
+#include "external_sort.h"
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <utility>
+#include <queue>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "cli_error.h"
+#include "memory_budget.h"
+#include "input_chunks.h"
+#include "quirkrank/engine.h"
+#include "replay_queue.h"
+#include "temporary_file.h"
+
+// How the order is kept beyond memory.
+//
+// The order in memory puts the groups of equal cut keys in ascending order,
+// and within a group replays the bubble passes: what they do to a group
+// depends only on its members in series order, each with b, the number of
+// items of greater groups that stand before it in the series, and on m, the
+// number of items of greater groups in the whole series. The passes add
+// every member to a queue in series order, turn the queue by the growth of
+// b from one member to the next (reduced modulo the queue's size, which a
+// whole turn leaves as it was) and, after the last, by m minus its b; the
+// queue read from its back is the group's order. So the order follows from
+// three global facts, which the program gathers as follows:
+//
+// 1. The compared length is the least of the chunks' (CompareLengthOf), so a
+//    first reading of the whole input finds it, and the first bad
+//    character, which the chunks meet in item order.
+// 2. A second reading cuts the input into runs, consecutive pieces of the
+//    series. Each run is ordered by group, with the group's key as the
+//    collation transforms it (texts whose transforms are equal are equal to
+//    the collation, and their order is the transforms' byte order), and its
+//    members in series order with their b within the run.
+// 3. A merge takes the groups in ascending order from all runs at once. For
+//    a member of run r, b is its b within the run plus, for every earlier
+//    run, that run's items in greater groups: those it holds that are not
+//    in this group or in one taken before. m is the same count over all
+//    runs. Merging consecutive runs this way gives a run of the same kind,
+//    with b within the merged run, so that many runs are merged in rounds.
+//
+// Every member's b and every group's m are thus those of the series, and the
+// queue turns exactly as in memory: the result is the same, byte for byte.
+
+namespace quirkrank::cli {
+namespace {
+
+// A chunk's share of the budget, for the input, its items' views and the
+// run's tables.
+constexpr std::uint64_t kChunkShare = 10;
+// Every run that is merged has a buffer of at least this size.
+constexpr std::size_t kLeastReadBuffer = std::size_t{64} << 10;
+constexpr std::size_t kMostBuffer = std::size_t{8} << 20;
+
+CliError BadCharacter(const TextPlace& place, const char* message) {
+  return {kBadCharacter,
+          std::string(place.file) + ":" + std::to_string(place.line) + ": " + message};
+}
+
+std::size_t ChunkBytes(const ExternalRequest& request) {
+  if (request.runBytes > 0) return request.runBytes;
+  return static_cast<std::size_t>(std::min<std::uint64_t>(request.budget / kChunkShare, SIZE_MAX / 2));
+}
+
+std::size_t BufferBytes(std::uint64_t share) {
+  return static_cast<std::size_t>(std::clamp<std::uint64_t>(share, 4096, kMostBuffer));
+}
+
+// The items of a chunk, as the whole text's split gives them.
+struct ChunkItems {
+  explicit ChunkItems(std::string& chunk)
+      : series((quirkrank::NormalizeSeriesInPlace(chunk), std::string_view(chunk))) {}
+  quirkrank::SeriesItems series;
+};
+
+// The first reading: the compared length, the items, and the first failure,
+// which waits until the whole input is read, as in memory, where a file that
+// cannot be read is reported before any bad character.
+struct Survey {
+  std::size_t compareLength = quirkrank::MaxCompareLength;
+  std::uint64_t items = 0;
+};
+
+// `wholeBytes`, when not 0, is the most that is ordered in memory: a first
+// chunk that holds the whole input and no more than that is handed back in
+// `whole`, unread.
+Survey SurveyInput(InputChunks& input, std::size_t chunkBytes, Progress* progress,
+                   std::size_t wholeBytes = 0, std::string* whole = nullptr) {
+  Survey survey;
+  std::optional<CliError> failure;
+  std::string chunk;
+  bool firstChunk = true;
+  while (input.Next(firstChunk && wholeBytes > 0 ? wholeBytes : chunkBytes, chunk)) {
+    if (std::exchange(firstChunk, false) && wholeBytes > 0 && input.AtEnd() &&
+        chunk.size() <= wholeBytes) {
+      whole->swap(chunk);
+      return survey;
+    }
+    if (progress) progress->Show("reading", input.BytesRead(), input.KnownSize());
+    if (failure) continue;
+    const ChunkItems items(chunk);
+    const quirkrank::SeriesItems& series = items.series;
+    try {
+      survey.compareLength =
+          std::min(survey.compareLength, quirkrank::CompareLengthOf(series.items()));
+    } catch (const quirkrank::EConvertError& error) {
+      failure = BadCharacter(input.Locate(chunk, series.SourceOffset(error.item())), error.what());
+      continue;
+    }
+    survey.items += series.items().size();
+    // A NUL ends the text for the split: nothing after it is looked at.
+    if (const std::size_t nul = series.SplitLength(); nul < chunk.size()) {
+      failure = BadCharacter(input.Locate(chunk, nul),
+                             quirkrank::EConvertError(std::string_view(chunk).substr(nul, 1)).what());
+    }
+  }
+  if (failure) throw *failure;
+  return survey;
+}
+
+// A count of marks at places 0 to size-1, with sums of the places below one.
+class CountTree {
+ public:
+  explicit CountTree(std::size_t size) : counts_(size + 1, 0) {}
+  void Add(std::size_t place, std::int64_t count) {
+    for (std::size_t i = place + 1; i < counts_.size(); i += i & (~i + 1)) counts_[i] += count;
+  }
+  // The sum over the places below `place`.
+  [[nodiscard]] std::int64_t Below(std::size_t place) const {
+    std::int64_t sum = 0;
+    for (std::size_t i = place; i > 0; i -= i & (~i + 1)) sum += counts_[i];
+    return sum;
+  }
+
+ private:
+  std::vector<std::int64_t> counts_;
+};
+
+// The groups of a chunk's items: each item's group, the groups numbered in
+// ascending order, with their keys as the collation transforms them.
+struct ChunkGroups {
+  std::vector<std::uint32_t> groupOf;
+  std::vector<std::string> keys;
+};
+
+ChunkGroups GroupChunk(std::span<const std::string_view> items, std::size_t compareLength,
+                       const std::collate<char>& collate) {
+  // The cut key is spelled from the item's first digits, as many as spell
+  // compareLength - 1 letters with the shortest words; items that begin
+  // with the same such digits are in the same group, so each is spelled once.
+  const std::size_t countedDigits = compareLength <= 1 ? 0 : (compareLength - 1 + 2) / 3;
+  std::unordered_map<std::string_view, std::uint32_t> byDigits;
+  std::unordered_map<std::string, std::uint32_t> bySpelling;
+  std::vector<std::uint32_t> spelledOf(items.size());
+  std::vector<std::string> spellings;
+  std::string spelling;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const std::string_view digits = items[i].substr(0, countedDigits);
+    const auto [found, added] = byDigits.try_emplace(digits, 0);
+    if (added) {
+      spelling.clear();
+      quirkrank::AppendKeyPrefix(items[i], compareLength, spelling);
+      const auto [spelled, fresh] =
+          bySpelling.try_emplace(spelling, static_cast<std::uint32_t>(spellings.size()));
+      if (fresh) spellings.push_back(spelling);
+      found->second = spelled->second;
+    }
+    spelledOf[i] = found->second;
+  }
+  // The spellings in the collation's order; equal ones make one group.
+  std::vector<std::string> transformed(spellings.size());
+  for (std::size_t s = 0; s < spellings.size(); ++s) {
+    const std::string& text = spellings[s];
+    transformed[s] = collate.transform(text.data(), text.data() + text.size());
+  }
+  std::vector<std::uint32_t> byOrder(spellings.size());
+  for (std::uint32_t s = 0; s < byOrder.size(); ++s) byOrder[s] = s;
+  std::sort(byOrder.begin(), byOrder.end(),
+            [&](std::uint32_t a, std::uint32_t b) { return transformed[a] < transformed[b]; });
+  ChunkGroups groups;
+  std::vector<std::uint32_t> groupOfSpelling(spellings.size());
+  for (std::size_t k = 0; k < byOrder.size(); ++k) {
+    const std::uint32_t s = byOrder[k];
+    if (k == 0 || transformed[s] != groups.keys.back())
+      groups.keys.push_back(std::move(transformed[s]));
+    groupOfSpelling[s] = static_cast<std::uint32_t>(groups.keys.size() - 1);
+  }
+  groups.groupOf.resize(items.size());
+  for (std::size_t i = 0; i < items.size(); ++i) groups.groupOf[i] = groupOfSpelling[spelledOf[i]];
+  return groups;
+}
+
+// A run: where it lies in a file that holds runs one after another, and how
+// many items it holds. It holds its groups in
+// ascending order, each as the length of its key, the key, its member count,
+// and then its members in series order in batches of equal b, each batch as
+// b, its size, and its members' records (digits and a line break).
+struct Run {
+  TemporaryFile* file;
+  std::uint64_t offset;
+  std::uint64_t items;
+};
+
+// Writes the run of `items` at `offset` of `file`; returns it and where it ends.
+std::pair<Run, std::uint64_t> WriteRun(std::span<const std::string_view> items,
+                                       std::size_t compareLength,
+                                       const std::collate<char>& collate, TemporaryFile& file,
+                                       std::uint64_t offset, std::size_t bufferBytes) {
+  const ChunkGroups groups = GroupChunk(items, compareLength, collate);
+  const std::size_t groupCount = groups.keys.size();
+  // b within the run, and the members in group order, series order within.
+  std::vector<std::uint32_t> greaterBefore(items.size());
+  CountTree seen(groupCount);
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const std::uint32_t g = groups.groupOf[i];
+    greaterBefore[i] = static_cast<std::uint32_t>(static_cast<std::int64_t>(i) - seen.Below(g + 1));
+    seen.Add(g, 1);
+  }
+  std::vector<std::uint32_t> starts(groupCount + 1, 0);
+  for (const std::uint32_t g : groups.groupOf) ++starts[g + 1];
+  for (std::size_t g = 0; g < groupCount; ++g) starts[g + 1] += starts[g];
+  std::vector<std::uint32_t> members(items.size());
+  {
+    std::vector<std::uint32_t> next(starts.begin(), starts.end() - 1);
+    for (std::size_t i = 0; i < items.size(); ++i)
+      members[next[groups.groupOf[i]]++] = static_cast<std::uint32_t>(i);
+  }
+  const Run run{&file, offset, items.size()};
+  FileWriter writer(file, offset, bufferBytes);
+  for (std::size_t g = 0; g < groupCount; ++g) {
+    writer.AppendNumber(static_cast<std::uint32_t>(groups.keys[g].size()));
+    writer.Append(groups.keys[g]);
+    writer.AppendNumber(static_cast<std::uint64_t>(starts[g + 1] - starts[g]));
+    for (std::uint32_t k = starts[g]; k < starts[g + 1];) {
+      const std::uint32_t b = greaterBefore[members[k]];
+      std::uint32_t end = k + 1;
+      while (end < starts[g + 1] && greaterBefore[members[end]] == b) ++end;
+      writer.AppendNumber(static_cast<std::uint64_t>(b));
+      writer.AppendNumber(static_cast<std::uint64_t>(end - k));
+      for (; k < end; ++k) {
+        writer.Append(items[members[k]]);
+        writer.Append("\n");
+      }
+    }
+  }
+  return {run, writer.Flush()};
+}
+
+// A run being merged: where its reading stands.
+struct RunCursor {
+  RunCursor(const Run& run, std::size_t bufferBytes)
+      : reader(*run.file, run.offset, bufferBytes), total(run.items) {}
+  FileReader reader;
+  std::uint64_t total;
+  std::uint64_t passed = 0;  // in the groups taken so far
+  std::string key;           // the key of its next group
+  std::uint64_t groupSize = 0;
+
+  // Reads the next group's key and size; false when the run has ended.
+  bool NextGroup() {
+    if (passed == total) return false;
+    const auto length = reader.TakeNumber<std::uint32_t>();
+    key.assign(reader.Take(length));
+    groupSize = reader.TakeNumber<std::uint64_t>();
+    return true;
+  }
+};
+
+// A group as the merge meets it: the runs that hold members of it, in
+// series order, each with what its members' b within the run must be raised
+// by, and the group's size and m.
+struct MergedGroup {
+  std::vector<std::pair<RunCursor*, std::uint64_t>> parts;
+  std::uint64_t size = 0;
+  std::uint64_t greaterCount = 0;
+  const std::string* key = nullptr;
+};
+
+// Takes the groups of `cursors` in ascending order and calls `use(group)`
+// for each, which reads its members from the parts' readers.
+template <typename Use>
+void MergeRuns(std::vector<RunCursor>& cursors, Use use) {
+  const auto later = [&](std::size_t a, std::size_t b) {
+    const int order = cursors[a].key.compare(cursors[b].key);
+    return order != 0 ? order > 0 : a > b;
+  };
+  std::priority_queue<std::size_t, std::vector<std::size_t>, decltype(later)> heads(later);
+  // What each run holds in groups not yet taken, for the sums over earlier runs.
+  CountTree left(cursors.size());
+  std::int64_t leftInAll = 0;
+  for (std::size_t r = 0; r < cursors.size(); ++r) {
+    left.Add(r, static_cast<std::int64_t>(cursors[r].total));
+    leftInAll += static_cast<std::int64_t>(cursors[r].total);
+    if (cursors[r].NextGroup()) heads.push(r);
+  }
+  std::vector<std::size_t> taking;
+  MergedGroup group;
+  while (!heads.empty()) {
+    taking.clear();
+    const std::size_t first = heads.top();
+    heads.pop();
+    taking.push_back(first);
+    while (!heads.empty() && cursors[heads.top()].key == cursors[first].key) {
+      taking.push_back(heads.top());
+      heads.pop();
+    }
+    std::sort(taking.begin(), taking.end());
+    group.parts.clear();
+    group.size = 0;
+    for (const std::size_t r : taking) {
+      // Earlier runs' items in greater groups: all they have left, but for
+      // their members of this group.
+      const auto raise = static_cast<std::uint64_t>(left.Below(r)) - group.size;
+      group.parts.emplace_back(&cursors[r], raise);
+      group.size += cursors[r].groupSize;
+    }
+    group.greaterCount = static_cast<std::uint64_t>(leftInAll) - group.size;
+    group.key = &cursors[first].key;
+    use(group);
+    for (const std::size_t r : taking) {
+      const auto size = static_cast<std::int64_t>(cursors[r].groupSize);
+      left.Add(r, -size);
+      leftInAll -= size;
+      cursors[r].passed += cursors[r].groupSize;
+    }
+    for (const std::size_t r : taking)
+      if (cursors[r].NextGroup()) heads.push(r);
+  }
+}
+
+// Calls `batch(b, size, reader)` for each batch of the group's members in
+// series order, b raised to the series' (or the merged runs') count; the
+// call reads the batch's `size` records.
+template <typename Batch>
+void ForEachBatch(const MergedGroup& group, Batch batch) {
+  for (const auto& part : group.parts) {
+    RunCursor* const cursor = part.first;
+    const std::uint64_t raise = part.second;
+    for (std::uint64_t read = 0; read < cursor->groupSize;) {
+      const auto b = cursor->reader.TakeNumber<std::uint64_t>();
+      const auto size = cursor->reader.TakeNumber<std::uint64_t>();
+      batch(raise + b, size, cursor->reader);
+      read += size;
+    }
+  }
+}
+
+// Merges `runs`, consecutive in the series, into one run of the same kind at
+// `offset` of `file`; returns it and where it ends.
+std::pair<Run, std::uint64_t> MergeIntoRun(std::span<const Run> runs, TemporaryFile& file,
+                                           std::uint64_t offset, std::size_t readBytes,
+                                           std::size_t writeBytes) {
+  std::vector<RunCursor> cursors;
+  cursors.reserve(runs.size());
+  std::uint64_t items = 0;
+  for (const Run& run : runs) {
+    cursors.emplace_back(run, readBytes);
+    items += run.items;
+  }
+  const Run merged{&file, offset, items};
+  FileWriter writer(file, offset, writeBytes);
+  MergeRuns(cursors, [&](const MergedGroup& group) {
+    writer.AppendNumber(static_cast<std::uint32_t>(group.key->size()));
+    writer.Append(*group.key);
+    writer.AppendNumber(group.size);
+    ForEachBatch(group, [&](std::uint64_t b, std::uint64_t size, FileReader& reader) {
+      writer.AppendNumber(b);
+      writer.AppendNumber(size);
+      for (std::uint64_t k = 0; k < size; ++k) writer.Append(reader.TakeRecord());
+    });
+  });
+  return {merged, writer.Flush()};
+}
+
+// The result, through a buffer: each item followed by a space, or a line break.
+class ResultWriter {
+ public:
+  ResultWriter(ResultOutput& output, bool lines, std::size_t bufferBytes)
+      : output_(output), separator_(lines ? '\n' : ' '), bufferBytes_(bufferBytes) {
+    buffer_.reserve(bufferBytes_);
+  }
+  void Item(std::string_view item) {
+    if (buffer_.size() + item.size() + 1 > bufferBytes_) Flush();
+    buffer_.append(item);
+    buffer_ += separator_;
+  }
+  void Flush() {
+    const std::string_view piece(buffer_);
+    output_.Write(std::span(&piece, 1));
+    buffer_.clear();
+  }
+
+ private:
+  ResultOutput& output_;
+  char separator_;
+  std::size_t bufferBytes_;
+  std::string buffer_;
+};
+
+// The most runs one merge reads at once: each has a buffer of its own and a
+// descriptor, and a quarter of the budget goes to the buffers.
+std::size_t MostRunsAtOnce(std::uint64_t budget) {
+  std::uint64_t most = budget / 4 / kLeastReadBuffer;
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY)
+    most = std::min<std::uint64_t>(most, files.rlim_cur > 64 ? files.rlim_cur - 32 : 2);
+  return static_cast<std::size_t>(std::clamp<std::uint64_t>(most, 2, 4096));
+}
+
+}  // namespace
+
+std::string OrderInMemory(std::span<char> bytes, const TextLocator& locate) {
+  quirkrank::NormalizeSeriesInPlace(bytes);
+  // For the split a NUL ends the text, which would drop whatever follows it
+  // without a word; a file is all it holds, so a NUL is a character like any
+  // other that is not a digit, and reported after those in the items before it.
+  const std::string_view text(bytes.data(), bytes.size());
+  const quirkrank::SeriesItems series(text);
+  const std::size_t nul = series.SplitLength();
+  std::string result;
+  try {
+    result = quirkrank::SortSeries(series.items());
+  } catch (const quirkrank::EConvertError& error) {
+    throw BadCharacter(locate(series.SourceOffset(error.item())), error.what());
+  }
+  if (nul < text.size())
+    throw BadCharacter(locate(nul), quirkrank::EConvertError(text.substr(nul, 1)).what());
+  return result;
+}
+
+void WriteOrdered(std::string& result, bool lines, ResultOutput& output) {
+  if (lines) {
+    // Items hold digits only, so every space in the result ends one.
+    std::replace(result.begin(), result.end(), ' ', '\n');
+    output.Write(std::vector<std::string_view>{result});
+  } else {
+    output.Write(std::vector<std::string_view>{result, "\n"});
+  }
+}
+
+void SortBeyondMemory(const ExternalRequest& request, const std::locale& collation,
+                      ResultOutput& output) {
+  const std::collate<char>& collate = std::use_facet<std::collate<char>>(collation);
+  const std::size_t chunkBytes = ChunkBytes(request);
+  InputChunks input(request.files, request.temporaryFolder);
+  std::string whole;
+  const std::size_t wholeBytes =
+      request.runBytes > 0
+          ? 0
+          : static_cast<std::size_t>(std::min<std::uint64_t>(
+                request.budget / kInMemoryBytesPerInputByte, SIZE_MAX / 2));
+  const Survey survey = SurveyInput(input, chunkBytes, request.progress, wholeBytes, &whole);
+  if (input.AtEnd() && !whole.empty()) {
+    std::string result =
+        OrderInMemory(whole, [&](std::size_t offset) { return input.Locate(whole, offset); });
+    WriteOrdered(result, request.lines, output);
+    return;
+  }
+  const std::optional<std::uint64_t> inputSize = input.BytesRead();
+
+  // The runs, in series order, one after another in one file.
+  std::vector<Run> runs;
+  auto store = std::make_unique<TemporaryFile>(request.temporaryFolder);
+  input.Rewind();
+  {
+    std::string chunk;
+    const std::size_t writeBytes = BufferBytes(request.budget / 16);
+    std::uint64_t end = 0;
+    while (input.Next(chunkBytes, chunk)) {
+      const ChunkItems items(chunk);
+      if (items.series.items().empty()) continue;
+      const auto [run, runEnd] = WriteRun(items.series.items(), survey.compareLength, collate,
+                                          *store, end, writeBytes);
+      runs.push_back(run);
+      end = runEnd;
+      if (request.progress)
+        request.progress->Show("ordering runs", input.BytesRead(), inputSize,
+                               std::to_string(runs.size()) + " runs written");
+    }
+  }
+
+  // Rounds of merges, each of consecutive runs, until one merge takes all.
+  const std::size_t most = MostRunsAtOnce(request.budget);
+  while (runs.size() > most) {
+    std::vector<Run> merged;
+    auto mergedStore = std::make_unique<TemporaryFile>(request.temporaryFolder);
+    std::uint64_t mergedEnd = 0;
+    const std::size_t readBytes = BufferBytes(request.budget / 4 / most);
+    for (std::size_t begin = 0; begin < runs.size(); begin += most) {
+      const std::size_t end = std::min(runs.size(), begin + most);
+      const auto [run, runEnd] =
+          MergeIntoRun(std::span<const Run>(runs).subspan(begin, end - begin), *mergedStore,
+                       mergedEnd, readBytes, BufferBytes(request.budget / 16));
+      merged.push_back(run);
+      mergedEnd = runEnd;
+      if (request.progress)
+        request.progress->Show("merging runs", end, runs.size(),
+                               std::to_string(runs.size()) + " runs into " +
+                                   std::to_string((runs.size() + most - 1) / most));
+    }
+    runs = std::move(merged);
+    store = std::move(mergedStore);
+  }
+
+  // The last merge replays every group and writes it.
+  std::vector<RunCursor> cursors;
+  cursors.reserve(runs.size());
+  const std::size_t readBytes =
+      BufferBytes(request.budget / 4 / std::max<std::size_t>(runs.size(), 1));
+  for (const Run& run : runs) cursors.emplace_back(run, readBytes);
+  ReplayQueue queue(request.temporaryFolder,
+                    static_cast<std::size_t>(std::min<std::uint64_t>(request.budget / 3, SIZE_MAX / 2)));
+  ResultWriter result(output, request.lines, BufferBytes(request.budget / 16));
+  std::uint64_t written = 0;
+  MergeRuns(cursors, [&](const MergedGroup& group) {
+    std::uint64_t lastB = 0;
+    ForEachBatch(group, [&](std::uint64_t b, std::uint64_t size, FileReader& reader) {
+      if (queue.size() > 0) queue.Rotate((b - lastB) % queue.size());
+      for (std::uint64_t k = 0; k < size; ++k) queue.Push(reader.TakeRecord());
+      lastB = b;
+    });
+    queue.Rotate((group.greaterCount - lastB) % queue.size());
+    queue.DrainFromTheBack([&](std::string_view item) { result.Item(item); });
+    written += group.size;
+    if (request.progress)
+      request.progress->Show("merging", written, survey.items,
+                             std::to_string(runs.size()) + " runs");
+  });
+  result.Flush();
+  if (!request.lines) output.Write(std::vector<std::string_view>{"\n"});
+  if (request.progress) request.progress->Clear();
+}
+
+std::optional<std::string> CheckOrder(const ExternalRequest& request,
+                                      const std::locale& collation) {
+  const std::collate<char>& collate = std::use_facet<std::collate<char>>(collation);
+  const std::size_t chunkBytes = ChunkBytes(request);
+  InputChunks input(request.files, request.temporaryFolder);
+  const Survey survey = SurveyInput(input, chunkBytes, request.progress);
+  input.Rewind();
+  std::string chunk;
+  std::string previous;
+  std::string current;
+  bool first = true;
+  while (input.Next(chunkBytes, chunk)) {
+    if (request.progress) request.progress->Show("checking", input.BytesRead(), input.KnownSize());
+    const ChunkItems items(chunk);
+    const auto all = items.series.items();
+    for (std::size_t i = 0; i < all.size(); ++i) {
+      current.clear();
+      quirkrank::AppendKeyPrefix(all[i], survey.compareLength, current);
+      if (!first && current != previous &&
+          collate.compare(previous.data(), previous.data() + previous.size(), current.data(),
+                          current.data() + current.size()) > 0) {
+        const TextPlace place = input.Locate(chunk, items.series.SourceOffset(i));
+        if (request.progress) request.progress->Clear();
+        return std::string(place.file) + ":" + std::to_string(place.line) +
+               ": disorder: " + std::string(all[i]);
+      }
+      previous.swap(current);
+      first = false;
+    }
+  }
+  if (request.progress) request.progress->Clear();
+  return std::nullopt;
+}
+
+}  // namespace quirkrank::cli

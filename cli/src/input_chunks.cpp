@@ -1,0 +1,196 @@
+#include "input_chunks.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "cli_error.h"
+
+namespace quirkrank::cli {
+namespace {
+
+// The split's blanks are the codes 1 to 32.
+bool IsBlank(char c) noexcept { return c >= 1 && c <= 32; }
+
+// Whether the text may be cut between `before` and `after`: see InputChunks.
+bool IsCut(char before, char after) noexcept {
+  return (IsBlank(before) || before == ',') && !IsBlank(after) && after != ',' && after != '\0';
+}
+
+// Each read asks for at least this much.
+constexpr std::size_t kLeastRead = std::size_t{64} << 10;
+
+}  // namespace
+
+struct InputChunks::Source {
+  std::string name;
+  int fd = -1;
+  bool owned = false;
+  bool regular = false;
+  off_t start = 0;              // where a regular file was read from
+  std::uint64_t length = 0;     // the bytes the first reading found
+  std::uint64_t position = 0;   // read so far in this reading
+  bool done = false;
+  std::optional<TemporaryFile> spool;  // what a pipe gave, for the second reading
+};
+
+InputChunks::InputChunks(std::span<const std::string> files, std::string spoolFolder)
+    : spoolFolder_(std::move(spoolFolder)) {
+  std::uint64_t known = 0;
+  bool allKnown = true;
+  for (const std::string& name : files) {
+    auto source = std::make_unique<Source>();
+    source->name = name;
+    source->fd = STDIN_FILENO;
+    if (name != "-") {
+      source->fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
+      if (source->fd < 0) throw SystemError(name, errno);
+      source->owned = true;
+    }
+    struct stat status {};
+    if (fstat(source->fd, &status) == 0 && S_ISREG(status.st_mode)) {
+      source->start = lseek(source->fd, 0, SEEK_CUR);
+      source->regular = source->start >= 0;
+      if (source->regular && status.st_size > source->start)
+        known += static_cast<std::uint64_t>(status.st_size - source->start);
+    }
+    allKnown &= source->regular;
+    sources_.push_back(std::move(source));
+  }
+  if (allKnown) knownSize_ = known + (files.empty() ? 0 : files.size() - 1);
+}
+
+InputChunks::~InputChunks() {
+  for (const auto& source : sources_)
+    if (source->owned) close(source->fd);
+}
+
+bool InputChunks::AtEnd() const noexcept { return ended_ && carry_.empty(); }
+
+void InputChunks::Rewind() {
+  secondReading_ = true;
+  current_ = 0;
+  separatorDue_ = false;
+  carry_.clear();
+  carryParts_.clear();
+  parts_.clear();
+  bytesRead_ = 0;
+  ended_ = false;
+  for (const auto& source : sources_) {
+    source->position = 0;
+    source->done = false;
+  }
+}
+
+std::size_t InputChunks::ReadSome(char* into, std::size_t room) {
+  Source& source = *sources_[current_];
+  if (secondReading_) {
+    const std::uint64_t left = source.length - source.position;
+    const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(room, left));
+    if (wanted == 0) return 0;
+    if (source.spool) {
+      const std::size_t count = source.spool->ReadAt(source.position, into, wanted);
+      if (count == 0) throw SystemError(spoolFolder_, EIO);
+      return count;
+    }
+    for (;;) {
+      const ssize_t count =
+          pread(source.fd, into, wanted, source.start + static_cast<off_t>(source.position));
+      if (count > 0) return static_cast<std::size_t>(count);
+      if (count == 0) throw SystemError(source.name, EIO);  // the file shrank in between
+      if (errno != EINTR) throw SystemError(source.name, errno);
+    }
+  }
+  for (;;) {
+    const ssize_t count = read(source.fd, into, std::min<std::size_t>(room, 0x7FFFF000));
+    if (count >= 0) {
+      if (count > 0 && !source.regular) {
+        if (!source.spool) source.spool.emplace(spoolFolder_);
+        source.spool->WriteAt(source.position, std::string_view(into, static_cast<std::size_t>(count)));
+      }
+      return static_cast<std::size_t>(count);
+    }
+    if (errno != EINTR) throw SystemError(source.name, errno);
+  }
+}
+
+bool InputChunks::Next(std::size_t size, std::string& chunk) {
+  chunk.swap(carry_);
+  carry_.clear();
+  parts_.swap(carryParts_);
+  carryParts_.clear();
+  if (chunk.empty() && ended_) return false;
+  // Every place below `searched` has been looked at as a cut; the first cut
+  // at `size` or beyond ends the chunk.
+  std::size_t searched = std::max<std::size_t>(size, 1);
+  for (;;) {
+    for (std::size_t p = searched; p < chunk.size(); ++p) {
+      if (!IsCut(chunk[p - 1], chunk[p])) continue;
+      CarryFrom(chunk, p);
+      return true;
+    }
+    searched = std::max(searched, chunk.size());
+    if (ended_) return !chunk.empty();
+    // Read on, into room for at least what is missing.
+    if (sources_.empty()) {
+      ended_ = true;
+      continue;
+    }
+    Source& source = *sources_[current_];
+    if (source.done) {
+      if (current_ + 1 == sources_.size()) {
+        ended_ = true;
+        continue;
+      }
+      ++current_;
+      chunk += '\n';
+      ++bytesRead_;
+      continue;
+    }
+    if (source.position == 0 && (parts_.empty() || parts_.back().source != current_))
+      parts_.push_back({current_, chunk.size(), 1});
+    const std::size_t room = std::max(kLeastRead, size + 1 - std::min(size + 1, chunk.size()));
+    const std::size_t had = chunk.size();
+    chunk.resize(had + room);
+    const std::size_t count = ReadSome(chunk.data() + had, room);
+    chunk.resize(had + count);
+    source.position += count;
+    bytesRead_ += count;
+    if (count == 0) {
+      source.done = true;
+      if (!secondReading_) source.length = source.position;
+    }
+  }
+}
+
+void InputChunks::CarryFrom(std::string& chunk, std::size_t cut) {
+  carry_.assign(chunk, cut);
+  // The part that holds the cut goes on at the carry's start, a line or
+  // more on; the parts that begin beyond the cut follow.
+  const auto holder = std::upper_bound(parts_.begin(), parts_.end(), cut - 1,
+                                       [](std::size_t wanted, const Part& part) {
+                                         return wanted < part.begin;
+                                       }) -
+                      1;
+  const auto breaks = std::count(chunk.begin() + static_cast<std::ptrdiff_t>(holder->begin),
+                                 chunk.begin() + static_cast<std::ptrdiff_t>(cut), '\n');
+  carryParts_ = {{holder->source, 0, holder->line + static_cast<std::uint64_t>(breaks)}};
+  for (auto part = holder + 1; part != parts_.end(); ++part)
+    carryParts_.push_back({part->source, part->begin - cut, part->line});
+  chunk.resize(cut);
+}
+
+TextPlace InputChunks::Locate(std::string_view chunk, std::size_t offset) const {
+  const auto after = std::upper_bound(
+      parts_.begin(), parts_.end(), offset,
+      [](std::size_t wanted, const Part& part) { return wanted < part.begin; });
+  const Part& part = *(after - 1);
+  const auto breaks = std::count(chunk.begin() + static_cast<std::ptrdiff_t>(part.begin),
+                                 chunk.begin() + static_cast<std::ptrdiff_t>(offset), '\n');
+  return {sources_[part.source]->name, part.line + static_cast<std::uint64_t>(breaks)};
+}
+
+}  // namespace quirkrank::cli

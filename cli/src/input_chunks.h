@@ -1,0 +1,98 @@
+// Internal: the inputs read in chunks, for inputs larger than memory.
+
+#ifndef QUIRKRANK_CLI_INPUT_CHUNKS_H_
+#define QUIRKRANK_CLI_INPUT_CHUNKS_H_
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "temporary_file.h"
+
+namespace quirkrank::cli {
+
+/// Where a byte of the text stands: the name of its file as the command line
+/// gave it, and its line, counted from 1.
+struct TextPlace {
+  std::string_view file;
+  std::uint64_t line;
+};
+
+/// The text of every input, one after another with a line break between two
+/// of them (as InputText joins them), handed out in chunks that the series
+/// split cuts exactly where it would cut the whole text, and read a second
+/// time from its start on request.
+///
+/// A chunk ends after a blank or a comma, and the next one starts with a
+/// character that is neither, nor a NUL. There the split of the whole text
+/// has just ended an item or a comma and begins the next item, so the items
+/// of the chunks, one chunk after another, are the items of the whole text.
+/// The one exception is a cut inside a quoted item, which a blank or comma
+/// can stand in: the chunk's split then ends the item at the cut, after that
+/// blank or comma, which is not a digit. So the item holds a character that
+/// is not a digit in either split, the first such one at the same place, and
+/// the items before it are the same: the failure the program reports is the
+/// same, and nothing after it is looked at.
+class InputChunks {
+ public:
+  /// Opens `files` ("-" is standard input). Inputs that cannot be read again
+  /// (pipes, terminals) are copied into a file in `spoolFolder` as they are
+  /// read the first time. Throws CliError with status kTrouble for a file
+  /// that cannot be opened.
+  InputChunks(std::span<const std::string> files, std::string spoolFolder);
+  ~InputChunks();
+  InputChunks(const InputChunks&) = delete;
+  InputChunks& operator=(const InputChunks&) = delete;
+
+  /// The total size of the inputs, where every one is a regular file.
+  [[nodiscard]] std::optional<std::uint64_t> KnownSize() const noexcept { return knownSize_; }
+
+  /// Reads the next chunk of at least `size` bytes, or the rest, into `chunk`
+  /// (a chunk ends at the first cut from `size` on). Returns false when the
+  /// text has ended. Throws CliError naming the file when a read fails.
+  bool Next(std::size_t size, std::string& chunk);
+
+  /// Whether the chunk that Next() gave last holds the end of the text.
+  [[nodiscard]] bool AtEnd() const noexcept;
+
+  /// The bytes read so far in this reading.
+  [[nodiscard]] std::uint64_t BytesRead() const noexcept { return bytesRead_; }
+
+  /// Where the byte at `offset` of the last chunk stands.
+  [[nodiscard]] TextPlace Locate(std::string_view chunk, std::size_t offset) const;
+
+  /// Starts the reading again from the start of the text.
+  void Rewind();
+
+ private:
+  struct Source;
+  // Where the chunk's parts come from: from `begin` on, the source's line `line`.
+  struct Part {
+    std::size_t source;
+    std::size_t begin;
+    std::uint64_t line;
+  };
+
+  std::size_t ReadSome(char* into, std::size_t room);
+  void CarryFrom(std::string& chunk, std::size_t cut);
+
+  std::vector<std::unique_ptr<Source>> sources_;
+  std::string spoolFolder_;
+  std::optional<std::uint64_t> knownSize_;
+  bool secondReading_ = false;
+  std::size_t current_ = 0;       // the source being read
+  bool separatorDue_ = false;     // a line break goes between two sources
+  std::string carry_;             // read beyond the last cut
+  std::vector<Part> parts_;       // of the last chunk
+  std::vector<Part> carryParts_;  // of carry_
+  std::uint64_t bytesRead_ = 0;
+  bool ended_ = false;
+};
+
+}  // namespace quirkrank::cli
+
+#endif  // QUIRKRANK_CLI_INPUT_CHUNKS_H_

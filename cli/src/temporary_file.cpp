@@ -1,0 +1,149 @@
+#include "temporary_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <utility>
+
+#include "cli_error.h"
+#include "signals.h"
+
+namespace quirkrank::cli {
+
+std::string TemporaryFolderName(const std::optional<std::string>& requested) {
+  if (requested) return *requested;
+  const char* environment = std::getenv("TMPDIR");
+  if (environment != nullptr && *environment != '\0') return environment;
+  return "/tmp";
+}
+
+void CheckTemporaryFolder(const std::string& folder) { static_cast<void>(TemporaryFile(folder)); }
+
+TemporaryFile::TemporaryFile(const std::string& folder) : folder_(folder) {
+  if (folder.empty()) throw SystemError(folder, ENOENT);
+#if defined(O_TMPFILE)
+  fd_ = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd_ >= 0) return;
+  // File systems without unnamed files say so in several ways; the rest
+  // fail for the folder, as the named file below does too.
+  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) throw SystemError(folder, errno);
+#endif
+  std::string name = folder + (folder.ends_with('/') ? "" : "/") + "quirkrank-XXXXXX";
+  // The name lives only between these two calls, while the ending signals wait.
+  const EndingSignalsHeld held;
+  fd_ = mkostemp(name.data(), O_CLOEXEC);
+  if (fd_ < 0) throw SystemError(folder, errno);
+  unlink(name.c_str());
+}
+
+TemporaryFile::TemporaryFile(TemporaryFile&& other) noexcept
+    : folder_(std::move(other.folder_)), fd_(std::exchange(other.fd_, -1)) {}
+
+TemporaryFile& TemporaryFile::operator=(TemporaryFile&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) close(fd_);
+    folder_ = std::move(other.folder_);
+    fd_ = std::exchange(other.fd_, -1);
+  }
+  return *this;
+}
+
+TemporaryFile::~TemporaryFile() {
+  if (fd_ >= 0) close(fd_);
+}
+
+void TemporaryFile::WriteAt(std::uint64_t offset, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = pwrite(fd_, bytes.data(), bytes.size(), static_cast<off_t>(offset));
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      throw SystemError(folder_, errno);
+    }
+    // A write that took nothing has met the end of the room.
+    if (written == 0) throw SystemError(folder_, ENOSPC);
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+    offset += static_cast<std::uint64_t>(written);
+  }
+}
+
+std::size_t TemporaryFile::ReadAt(std::uint64_t offset, char* into, std::size_t size) {
+  for (;;) {
+    const ssize_t count = pread(fd_, into, size, static_cast<off_t>(offset));
+    if (count >= 0) return static_cast<std::size_t>(count);
+    if (errno != EINTR) throw SystemError(folder_, errno);
+  }
+}
+
+FileWriter::FileWriter(TemporaryFile& file, std::uint64_t offset, std::size_t bufferSize)
+    : file_(file), bufferSize_(bufferSize), written_(offset) {
+  buffer_.reserve(bufferSize_);
+}
+
+void FileWriter::Append(std::string_view bytes) {
+  if (buffer_.size() + bytes.size() > bufferSize_) {
+    Flush();
+    if (bytes.size() >= bufferSize_) {
+      file_.WriteAt(written_, bytes);
+      written_ += bytes.size();
+      return;
+    }
+  }
+  buffer_.append(bytes);
+}
+
+std::uint64_t FileWriter::Flush() {
+  file_.WriteAt(written_, buffer_);
+  written_ += buffer_.size();
+  buffer_.clear();
+  return written_;
+}
+
+FileReader::FileReader(TemporaryFile& file, std::uint64_t offset, std::size_t bufferSize)
+    : file_(file), bufferSize_(bufferSize), offset_(offset) {}
+
+bool FileReader::Fill(std::size_t wanted) {
+  // Keeps what is left, moved to the start, and reads behind it.
+  if (head_ > 0) {
+    std::copy(buffer_.begin() + static_cast<std::ptrdiff_t>(head_),
+              buffer_.begin() + static_cast<std::ptrdiff_t>(end_), buffer_.begin());
+    end_ -= head_;
+    head_ = 0;
+  }
+  if (buffer_.size() < std::max(wanted, bufferSize_)) buffer_.resize(std::max(wanted, bufferSize_));
+  const std::size_t count = file_.ReadAt(offset_, buffer_.data() + end_, buffer_.size() - end_);
+  offset_ += count;
+  end_ += count;
+  return count > 0;
+}
+
+std::string_view FileReader::Take(std::size_t size) {
+  while (end_ - head_ < size)
+    if (!Fill(size)) throw std::runtime_error("a temporary file ended early");
+  const std::string_view bytes(buffer_.data() + head_, size);
+  head_ += size;
+  return bytes;
+}
+
+std::string_view FileReader::TakeRecord() {
+  std::size_t searched = head_;
+  for (;;) {
+    const void* found = std::memchr(buffer_.data() + searched, '\n', end_ - searched);
+    if (found != nullptr) {
+      const auto end = static_cast<std::size_t>(static_cast<const char*>(found) - buffer_.data()) + 1;
+      const std::string_view record(buffer_.data() + head_, end - head_);
+      head_ = end;
+      return record;
+    }
+    const std::size_t had = end_ - head_;
+    if (!Fill(2 * had + 1)) throw std::runtime_error("a temporary file ended early");
+    searched = head_ + had;
+  }
+}
+
+}  // namespace quirkrank::cli

@@ -1,0 +1,93 @@
+// Internal: the files that hold the runs of an ordering beyond memory.
+
+#ifndef QUIRKRANK_CLI_TEMPORARY_FILE_H_
+#define QUIRKRANK_CLI_TEMPORARY_FILE_H_
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quirkrank::cli {
+
+/// The folder that -T names, or else $TMPDIR, or else /tmp.
+[[nodiscard]] std::string TemporaryFolderName(const std::optional<std::string>& requested);
+
+/// Makes sure that files can be made in `folder`, by making one. Throws
+/// CliError with status kTrouble, "FOLDER: " and the system's reason, when
+/// they cannot.
+void CheckTemporaryFolder(const std::string& folder);
+
+/// A file without a name in a folder: readable and writable by its owner
+/// only, and gone with its last descriptor, whichever way the program ends.
+/// Every failure throws CliError with status kTrouble naming the folder and
+/// the system's reason, as "/tmp: No space left on device".
+class TemporaryFile {
+ public:
+  explicit TemporaryFile(const std::string& folder);
+  TemporaryFile(TemporaryFile&& other) noexcept;
+  TemporaryFile& operator=(TemporaryFile&& other) noexcept;
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+  ~TemporaryFile();
+
+  /// Writes `bytes` at `offset`.
+  void WriteAt(std::uint64_t offset, std::string_view bytes);
+  /// Reads up to `size` bytes at `offset` into `into`; returns how many, 0 at the end.
+  std::size_t ReadAt(std::uint64_t offset, char* into, std::size_t size);
+
+ private:
+  std::string folder_;
+  int fd_ = -1;
+};
+
+/// Writes a file from `offset` on, through a buffer.
+class FileWriter {
+ public:
+  FileWriter(TemporaryFile& file, std::uint64_t offset, std::size_t bufferSize);
+  void Append(std::string_view bytes);
+  template <typename Number>
+  void AppendNumber(Number number) {
+    Append(std::string_view(reinterpret_cast<const char*>(&number), sizeof number));
+  }
+  /// Writes what the buffer holds; returns where the writing ends.
+  std::uint64_t Flush();
+
+ private:
+  TemporaryFile& file_;
+  std::string buffer_;
+  std::size_t bufferSize_;
+  std::uint64_t written_ = 0;
+};
+
+/// Reads a file from `offset` on, through a buffer.
+class FileReader {
+ public:
+  FileReader(TemporaryFile& file, std::uint64_t offset, std::size_t bufferSize);
+  /// The next `size` bytes, valid until the next call. Throws
+  /// std::runtime_error when the file ends before them.
+  std::string_view Take(std::size_t size);
+  template <typename Number>
+  Number TakeNumber() {
+    Number number;
+    const std::string_view bytes = Take(sizeof number);
+    std::copy(bytes.begin(), bytes.end(), reinterpret_cast<char*>(&number));
+    return number;
+  }
+  /// The next record: the bytes up to and with the next line break.
+  std::string_view TakeRecord();
+
+ private:
+  bool Fill(std::size_t wanted);
+
+  TemporaryFile& file_;
+  std::string buffer_;
+  std::size_t bufferSize_;
+  std::size_t head_ = 0;
+  std::size_t end_ = 0;
+  std::uint64_t offset_ = 0;
+};
+
+}  // namespace quirkrank::cli
+
+#endif  // QUIRKRANK_CLI_TEMPORARY_FILE_H_
