@@ -41,11 +41,11 @@ entry="$(grep '^/usr/share/applications/.*\.desktop$' "$files" || true)"
 
 check_succeeds "the installed program sorts in its window" \
   env QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR=1 LC_ALL=en_US.UTF-8 \
-  sh app/tests/real_window_test.sh /usr/bin/quirkrank scripts/lib "$entry"
+  sh qt/tests/real_window_test.sh /usr/bin/quirkrank scripts/lib "$entry"
 for display_system in x11 wayland; do
   check_succeeds "a screen reader reads and drives the installed program on $display_system" \
     env QT_SCALE_FACTOR=1 LC_ALL=en_US.UTF-8 \
-    sh app/tests/screen_reader_test.sh "$display_system" /usr/bin/quirkrank scripts/lib "$entry"
+    sh qt/tests/screen_reader_test.sh "$display_system" /usr/bin/quirkrank scripts/lib "$entry"
 done
 
 package_is_gone() {
