@@ -22,7 +22,7 @@ cmake --build --preset release -j "$(nproc)" \
 trap xvfb_stop EXIT
 xvfb_start
 
-bench=build/release/app/bench
+bench=build/release/qt/bench
 export LC_ALL=en_US.UTF-8 QT_QPA_PLATFORM=xcb
 "$bench/startup_bench" "${1:-31}" "$bench/quirkrank_first_frame" "$bench/plain_window"
 "$bench/click_bench" "${2:-7}"

@@ -13,7 +13,7 @@ mkdir -p "$out"
 ./scripts/install-deps.sh
 cmake --preset windows-x86
 cmake --build --preset windows-x86 -j "$(nproc)" --target quirkRank
-program=build/windows-x86/windows/quirkRank.exe
+program=build/windows-x86/win32/quirkRank.exe
 
 . ./scripts/lib/xvfb.sh
 . ./scripts/lib/wine-desktop.sh

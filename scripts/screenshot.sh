@@ -25,7 +25,7 @@ export LC_ALL=en_US.UTF-8 QT_QPA_PLATFORM=xcb
 
 # Away from the window, so that no control is drawn under the pointer.
 xdotool mousemove 0 0
-build/release/app/quirkrank &
+build/release/qt/quirkrank &
 app=$!
 window="$(xvfb_wait_window quirkRank)"
 # Nothing tells from outside when the first frame has been drawn.

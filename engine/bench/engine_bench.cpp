@@ -19,13 +19,13 @@
 #include <string>
 #include <vector>
 
-#include "collation_model.h"
-#include "count_tree.h"
-#include "greater_counter.h"
-#include "prefix_groups.h"
+#include "collation/collation_model.h"
+#include "order/count_tree.h"
+#include "order/greater_counter.h"
+#include "order/prefix_groups.h"
 #include "quirkrank/bubble_passes.h"
 #include "quirkrank/engine.h"
-#include "tie_replay.h"
+#include "order/tie_replay.h"
 
 // Allocation accounting, for the peak memory of one call.
 namespace {

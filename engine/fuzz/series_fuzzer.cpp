@@ -13,7 +13,7 @@
 
 #include "quirkrank/bubble_passes.h"
 #include "quirkrank/engine.h"
-#include "series_cut.h"
+#include "parse/series_cut.h"
 #include "test_collations.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "quirkrank/engine.h"
-#include "spelling.h"
+#include "spell/spelling.h"
 
 namespace quirkrank {
 

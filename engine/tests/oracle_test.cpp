@@ -15,7 +15,7 @@
 #include "quirkrank/bubble_passes.h"
 #include "quirkrank/engine.h"
 #include "random_series.h"
-#include "sort_series.h"
+#include "order/sort_series.h"
 #include "test_cases.h"
 #include "test_collations.h"
 #include "test_threads.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "parallel.h"
+#include "quirkrank/platform/parallel.h"
 #include "test_cases.h"
 
 namespace {

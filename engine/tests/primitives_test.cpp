@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "bucket_order.h"
-#include "collation.h"
-#include "count_tree.h"
-#include "greater_counter.h"
+#include "order/bucket_order.h"
+#include "collation/collation.h"
+#include "order/count_tree.h"
+#include "order/greater_counter.h"
 #include "quirkrank/engine.h"
-#include "spelling.h"
+#include "spell/spelling.h"
 #include "test_cases.h"
 #include "test_collations.h"
 

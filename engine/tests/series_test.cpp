@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "quirkrank/engine.h"
-#include "series_cut.h"
+#include "parse/series_cut.h"
 #include "test_cases.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "quirkrank/engine.h"
-#include "sort_series.h"
+#include "order/sort_series.h"
 #include "test_threads.h"
 
 namespace {

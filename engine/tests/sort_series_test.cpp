@@ -8,7 +8,7 @@
 
 #include "quirkrank/bubble_passes.h"
 #include "quirkrank/engine.h"
-#include "sort_series.h"
+#include "order/sort_series.h"
 #include "test_cases.h"
 #include "test_threads.h"
 

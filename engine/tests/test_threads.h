@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <limits>
 
-#include "parallel.h"
+#include "quirkrank/platform/parallel.h"
 
 namespace quirkrank::testing {
 

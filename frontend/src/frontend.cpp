@@ -55,6 +55,32 @@ std::string DefaultTitle(std::string_view executablePath, PathStyle style, Lower
   return title;
 }
 
+std::string WithoutAccelerator(std::string_view caption) {
+  std::string plain;
+  plain.reserve(caption.size());
+  for (std::size_t i = 0; i < caption.size(); ++i) {
+    if (caption[i] == '&' && i + 1 < caption.size()) ++i;
+    plain += caption[i];
+  }
+  return plain;
+}
+
+std::string ReportCopyText(std::string_view caption, std::string_view text,
+                           std::span<const std::string> buttons, std::string_view lineEnd) {
+  constexpr std::string_view kRule = "---------------------------";
+  std::string copy;
+  const auto line = [&](std::string_view content) { copy.append(content).append(lineEnd); };
+  line(kRule);
+  line(caption);
+  line(kRule);
+  line(text);
+  line(kRule);
+  for (const std::string& button : buttons) copy.append(button).append("   ");
+  copy.append(lineEnd);
+  line(kRule);
+  return copy;
+}
+
 std::string ReportText(std::string_view message) {
   std::string text(message);
   // The last byte of a multi-byte character is above 0x7F, as is the code

@@ -183,6 +183,41 @@ struct FailureCase {
 
 void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
 
+struct AcceleratorCase {
+  std::string_view caption;
+  std::string_view shown;
+};
+
+class WithoutAcceleratorTest : public testing::TestWithParam<AcceleratorCase> {};
+
+TEST_P(WithoutAcceleratorTest, DropsTheMarkAndKeepsADoubledAmpersandOnce) {
+  EXPECT_EQ(quirkrank::frontend::WithoutAccelerator(GetParam().caption), GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Captions, WithoutAcceleratorTest,
+                         testing::Values(AcceleratorCase{"OK", "OK"}, AcceleratorCase{"&OK", "OK"},
+                                         AcceleratorCase{"Can&cel", "Cancel"},
+                                         AcceleratorCase{"Fish && Chips", "Fish & Chips"},
+                                         AcceleratorCase{"End&", "End&"},
+                                         AcceleratorCase{"", ""}));
+
+TEST(ReportCopyTextTest, IsTheFormatOfWindowsMessageBoxes) {
+  const std::vector<std::string> ok = {"OK"};
+  EXPECT_EQ(quirkrank::frontend::ReportCopyText("quirkrank", "'x' is not a valid integer value.",
+                                                ok, "\r\n"),
+            "---------------------------\r\n"
+            "quirkrank\r\n"
+            "---------------------------\r\n"
+            "'x' is not a valid integer value.\r\n"
+            "---------------------------\r\n"
+            "OK   \r\n"
+            "---------------------------\r\n");
+  const std::vector<std::string> two = {"Yes", "No"};
+  EXPECT_EQ(quirkrank::frontend::ReportCopyText("c", "t", two, "\n"),
+            "---------------------------\nc\n---------------------------\nt\n"
+            "---------------------------\nYes   No   \n---------------------------\n");
+}
+
 class FailureReportTextTest : public testing::TestWithParam<FailureCase> {};
 
 TEST_P(FailureReportTextTest, IsTheReportTextOfItsMessage) {

@@ -5,6 +5,7 @@
 #define QUIRKRANK_FRONTEND_H_
 
 #include <exception>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -56,6 +57,21 @@ inline constexpr std::string_view kUnknownFailureMessage = "An unknown failure e
 /// kUnknownFailureMessage when it is no std::exception (or null). Never throws
 /// but std::bad_alloc.
 [[nodiscard]] std::string FailureReportText(const std::exception_ptr& failure);
+
+/// A button's caption as the user reads it: without the ampersand that marks
+/// its keyboard accelerator, "&&" standing for one ampersand ("&OK" gives "OK",
+/// "Fish && Chips" "Fish & Chips"). A lone ampersand at the end stays. Never
+/// throws but std::bad_alloc.
+[[nodiscard]] std::string WithoutAccelerator(std::string_view caption);
+
+/// What Ctrl+C in a failure report puts on the clipboard, in the format of
+/// the system's own message boxes on Windows: the caption, the text and the
+/// buttons' captions (each followed by three spaces), each between rules of
+/// 27 hyphens, every line ended by `lineEnd`. Takes the captions as shown,
+/// accelerators already dropped. Never throws but std::bad_alloc.
+[[nodiscard]] std::string ReportCopyText(std::string_view caption, std::string_view text,
+                                         std::span<const std::string> buttons,
+                                         std::string_view lineEnd);
 
 /// A window's two boxes, as the click sees them: the series box, which it
 /// reads and rewrites, and the result box, which it sets. Each front end

@@ -1,0 +1,116 @@
+// Internal: scratch vectors whose new elements are left unset, and whose
+// large blocks ask for huge pages.
+
+#ifndef QUIRKRANK_PLATFORM_BUFFER_H_
+#define QUIRKRANK_PLATFORM_BUFFER_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <new>
+#include <utility>
+#include <vector>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
+namespace quirkrank::detail {
+
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+inline constexpr bool kUseHugePages = true;
+inline void AdviseHugePages(void* block, std::size_t bytes) noexcept {
+  madvise(block, bytes, MADV_HUGEPAGE);
+}
+#else
+inline constexpr bool kUseHugePages = false;
+inline void AdviseHugePages(void* /*block*/, std::size_t /*bytes*/) noexcept {}
+#endif
+inline constexpr std::size_t kHugePage = std::size_t{2} << 20;
+inline constexpr std::size_t kHugeBuffer = 2 * kHugePage;
+
+constexpr std::size_t RoundedToHugePages(std::size_t bytes) noexcept {
+  return (bytes + kHugePage - 1) / kHugePage * kHugePage;
+}
+
+/// Asks for huge pages for a large block that is about to be written from end
+/// to end, such as one from malloc, which starts inside a page: the advice
+/// takes the whole pages within the block. Small blocks are left alone.
+inline void AdviseHugePagesWithin(void* block, std::size_t bytes) noexcept {
+  if (!kUseHugePages || bytes < kHugeBuffer) return;
+  constexpr std::uintptr_t kPage = 4096;
+  const auto start = reinterpret_cast<std::uintptr_t>(block);
+  const std::uintptr_t firstPage = (start + kPage - 1) & ~(kPage - 1);
+  AdviseHugePages(reinterpret_cast<void*>(firstPage), start + bytes - firstPage);
+}
+
+/// Has the kernel back the whole pages within a block with memory now, as a
+/// write to each would, without writing: the first touch of fresh pages,
+/// which the kernel clears, can so be shared among threads, each taking a
+/// piece of the block. Where the system cannot, the pages are touched when
+/// they are first written, as ever.
+inline void PrefaultWithin([[maybe_unused]] void* block,
+                           [[maybe_unused]] std::size_t bytes) noexcept {
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+  constexpr std::uintptr_t kPage = 4096;
+  const auto start = reinterpret_cast<std::uintptr_t>(block);
+  const std::uintptr_t firstPage = (start + kPage - 1) & ~(kPage - 1);
+  const std::uintptr_t endPage = (start + bytes) & ~(kPage - 1);
+  if (endPage > firstPage)
+    madvise(reinterpret_cast<void*>(firstPage), endPage - firstPage, MADV_POPULATE_WRITE);
+#endif
+}
+
+/// An allocator that default-initialises instead of value-initialising, so
+/// that resizing a vector of plain values does not first write zeros over
+/// memory that is about to be written anyway.
+template <typename T>
+class DefaultInitAllocator : public std::allocator<T> {
+ public:
+  template <typename U>
+  struct rebind {
+    using other = DefaultInitAllocator<U>;
+  };
+
+  DefaultInitAllocator() = default;
+  template <typename U>
+  explicit DefaultInitAllocator(const DefaultInitAllocator<U>& /*other*/) noexcept {}
+
+  T* allocate(std::size_t count) {
+    if (const std::size_t bytes = count * sizeof(T); kUseHugePages && bytes >= kHugeBuffer) {
+      const std::size_t rounded = RoundedToHugePages(bytes);
+      void* block = ::operator new (rounded, std::align_val_t{kHugePage});
+      // Large scratch buffers are written once from end to end; in huge
+      // pages that costs one fault per 2 MiB instead of one per 4 KiB. The
+      // advice is only that: where it is not taken, nothing changes.
+      AdviseHugePages(block, rounded);
+      return static_cast<T*>(block);
+    }
+    return std::allocator<T>::allocate(count);
+  }
+
+  void deallocate(T* block, std::size_t count) noexcept {
+    if (const std::size_t bytes = count * sizeof(T); kUseHugePages && bytes >= kHugeBuffer) {
+      ::operator delete (block, std::align_val_t{kHugePage});
+      return;
+    }
+    std::allocator<T>::deallocate(block, count);
+  }
+
+  template <typename U>
+  void construct(U* place) noexcept {
+    ::new (static_cast<void*>(place)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* place, Args&&... args) {
+    ::new (static_cast<void*>(place)) U(std::forward<Args>(args)...);
+  }
+};
+
+/// Scratch storage of plain values: a vector that leaves resized elements unset.
+template <typename T>
+using Buffer = std::vector<T, DefaultInitAllocator<T>>;
+
+}  // namespace quirkrank::detail
+
+#endif  // QUIRKRANK_PLATFORM_BUFFER_H_

@@ -1,0 +1,15 @@
+# The window's layout for the scripts that click it, read from the table that
+# every window is built from (frontend/layout/Form1.json).
+
+# usage: control_centre SCRIPTS_LIB NAME
+# Prints where a click on the control NAME lands in the window's client area,
+# the middle of its rectangle rounded down, as "X Y" (Edit1: "268 26").
+control_centre() {
+  python3 -c '
+import json, sys
+with open(sys.argv[1], encoding="utf-8") as layout:
+    controls = {c["name"]: c for c in json.load(layout)["controls"]}
+c = controls[sys.argv[2]]
+print(c["left"] + c["width"] // 2, c["top"] + c["height"] // 2)
+' "$1/../../frontend/layout/Form1.json" "$2"
+}
