@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "cli_error.h"
-#include "memory_budget.h"
 #include "input_chunks.h"
 #include "quirkrank/engine.h"
 #include "replay_queue.h"
@@ -52,9 +51,10 @@
 namespace quirkrank::cli {
 namespace {
 
-// A chunk's share of the budget, for the input, its items' views and the
-// run's tables.
-constexpr std::uint64_t kChunkShare = 10;
+// A chunk's share of the budget. A chunk of items of one digit each holds an
+// item for every two bytes, and each item takes 16 bytes of views (and as
+// much room set aside for them) and 16 of the run's tables.
+constexpr std::uint64_t kChunkShare = 24;
 // Every run that is merged has a buffer of at least this size.
 constexpr std::size_t kLeastReadBuffer = std::size_t{64} << 10;
 constexpr std::size_t kMostBuffer = std::size_t{8} << 20;
@@ -90,14 +90,14 @@ struct Survey {
 
 // `wholeBytes`, when not 0, is the most that is ordered in memory: a first
 // chunk that holds the whole input and no more than that is handed back in
-// `whole`, unread.
+// `whole`, unlooked at.
 Survey SurveyInput(InputChunks& input, std::size_t chunkBytes, Progress* progress,
                    std::size_t wholeBytes = 0, std::string* whole = nullptr) {
   Survey survey;
   std::optional<CliError> failure;
   std::string chunk;
   bool firstChunk = true;
-  while (input.Next(firstChunk && wholeBytes > 0 ? wholeBytes : chunkBytes, chunk)) {
+  while (input.Next(chunkBytes, chunk)) {
     if (std::exchange(firstChunk, false) && wholeBytes > 0 && input.AtEnd() &&
         chunk.size() <= wholeBytes) {
       whole->swap(chunk);
@@ -451,11 +451,9 @@ void SortBeyondMemory(const ExternalRequest& request, const std::locale& collati
   const std::size_t chunkBytes = ChunkBytes(request);
   InputChunks input(request.files, request.temporaryFolder);
   std::string whole;
-  const std::size_t wholeBytes =
-      request.runBytes > 0
-          ? 0
-          : static_cast<std::size_t>(std::min<std::uint64_t>(
-                request.budget / kInMemoryBytesPerInputByte, SIZE_MAX / 2));
+  // An input that one chunk holds, such as a short one from a pipe, is
+  // ordered in memory.
+  const std::size_t wholeBytes = request.runBytes > 0 ? 0 : chunkBytes;
   const Survey survey = SurveyInput(input, chunkBytes, request.progress, wholeBytes, &whole);
   if (input.AtEnd() && !whole.empty()) {
     std::string result =

@@ -5,10 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#if defined(__linux__)
-#include <sched.h>
-#endif
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -18,6 +14,7 @@
 #include <vector>
 
 #include "cli_error.h"
+#include "quirkrank/platform/parallel.h"
 
 namespace quirkrank::cli {
 namespace {
@@ -31,30 +28,21 @@ constexpr std::size_t kMaximumRead = 0x7FFFF000;
 // the fresh pages they copy into.
 constexpr std::size_t kPieceBytes = std::size_t{8} << 20;
 
-// The processors the process was given (taskset, cgroups).
-std::size_t UsableProcessors() noexcept {
-#if defined(__linux__)
-  cpu_set_t set;
-  if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<std::size_t>(CPU_COUNT(&set));
-#endif
-  return std::max(1U, std::thread::hardware_concurrency());
-}
-
 // Reads the `size` bytes at `offset` of the regular file `fd` into `into`, in
 // pieces on several threads, and leaves the file's position where it was.
 // Returns false when the file ended before them, as one that shrank while it
 // was read does. Throws CliError naming the file when a read fails.
 bool ReadInPieces(const std::string& name, int fd, off_t offset, char* into, std::size_t size) {
   const std::size_t pieces =
-      std::max<std::size_t>(1, std::min(UsableProcessors(), size / kPieceBytes));
+      std::max<std::size_t>(1, std::min(detail::UsableProcessors(), size / kPieceBytes));
   struct Outcome {
     int error = 0;
     bool complete = false;
   };
   std::vector<Outcome> outcomes(pieces);
   const auto readPiece = [&](std::size_t piece) noexcept {
-    std::size_t done = size * piece / pieces;
-    const std::size_t end = size * (piece + 1) / pieces;
+    std::size_t done = detail::PieceBegin(size, pieces, piece);
+    const std::size_t end = detail::PieceBegin(size, pieces, piece + 1);
     while (done < end) {
       const ssize_t count = pread(fd, into + done, std::min(end - done, kMaximumRead),
                                   offset + static_cast<off_t>(done));

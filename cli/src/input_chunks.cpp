@@ -152,7 +152,10 @@ bool InputChunks::Next(std::size_t size, std::string& chunk) {
     }
     if (source.position == 0 && (parts_.empty() || parts_.back().source != current_))
       parts_.push_back({current_, chunk.size(), 1});
-    const std::size_t room = std::max(kLeastRead, size + 1 - std::min(size + 1, chunk.size()));
+    // The room doubles the chunk, up to what is missing, so that a chunk
+    // that the input ends early takes no more than it holds.
+    const std::size_t missing = size + 1 - std::min(size + 1, chunk.size());
+    const std::size_t room = std::max(kLeastRead, std::min(missing, chunk.size()));
     const std::size_t had = chunk.size();
     chunk.resize(had + room);
     const std::size_t count = ReadSome(chunk.data() + had, room);

@@ -2,7 +2,10 @@
 
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace quirkrank::cli {
 
@@ -12,7 +15,16 @@ Progress::~Progress() { Clear(); }
 
 void Progress::Show(const char* phase, std::uint64_t done, std::optional<std::uint64_t> total,
                     const std::string& more) {
-  if (!on_) return;
+  // A seam for the tests: the program stops itself when a phase begins, so
+  // that a signal can be sent to it there.
+  if (phase != phase_) {
+    const char* stopAt = std::getenv("QUIRKRANK_CLI_STOP_AT");
+    if (stopAt != nullptr && std::strcmp(stopAt, phase) == 0) raise(SIGSTOP);
+  }
+  if (!on_) {
+    phase_ = phase;
+    return;
+  }
   const Clock::time_point now = Clock::now();
   if (phase != phase_) {
     phase_ = phase;

@@ -678,13 +678,233 @@ TEST_F(CliTest, MemoryRunsOut) {
 #if defined(QUIRKRANK_ASAN)
   GTEST_SKIP() << "AddressSanitizer needs more address space than the limit leaves";
 #else
-  // Four million items ask for far more than 64 MiB of address space.
+  // Four million items ask for far more than 64 MiB of address space in
+  // memory: a budget beyond the limit runs out, and without one the program
+  // keeps within it.
   std::string many;
   for (int i = 0; i < 4000000; ++i) many += "1\n";
   WriteFile(work_ / "many.txt", many);
-  EXPECT_EQ(Run({"many.txt"}, "", "ulimit -v 65536;"),
+  EXPECT_EQ(Run({"-S", "1G", "many.txt"}, "", "ulimit -v 65536;"),
             (Outcome{"", "quirkrank-cli: memory exhausted\n", kTrouble}));
+  std::string ordered(4000000 * 2, '1');
+  for (std::size_t i = 1; i < ordered.size(); i += 2) ordered[i] = ' ';
+  EXPECT_EQ(Run({"many.txt"}, "", "ulimit -v 65536;"), (Outcome{ordered + "\n", "", 0}));
 #endif
 }
+
+// The ordering through runs against the one in memory: runs of a few bytes
+// (which the environment forces), cut at every place of the click's texts,
+// and the least budget on a large text, merged in rounds.
+class RunsTest : public CliTest {
+ protected:
+  // The outcome through runs of `runBytes` input bytes.
+  Outcome ThroughRuns(std::size_t runBytes, const std::vector<std::string>& args,
+                      const std::string& input = "") {
+    return Run(args, input, "export QUIRKRANK_CLI_RUN_BYTES=" + std::to_string(runBytes) + ";");
+  }
+};
+
+TEST_F(RunsTest, ClickTextsCutEverywhere) {
+  for (const std::string& text : kClickTexts) {
+    SCOPED_TRACE(testing::PrintToString(text));
+    WriteFile(work_ / "series.txt", text);
+    const Outcome inMemory = Run({"series.txt"});
+    for (const std::size_t runBytes : {1U, 2U, 3U, 5U})
+      EXPECT_EQ(ThroughRuns(runBytes, {"-S", "1", "series.txt"}), inMemory) << runBytes;
+  }
+}
+
+// Random series that the runs must carry across: long tie groups (many
+// items that spell alike), an empty item or a one-digit one late in the
+// series that sets the compared length, quotes, and now and then a bad
+// character.
+TEST_F(RunsTest, RandomSeriesAsInMemory) {
+  std::mt19937 random(20261225);
+  const std::vector<std::string> pieces = {"1", "10", "100", "7", "77", "6", "8", "3", "33",
+                                           "2", "20", "222", "0", "90", "5", "4"};
+  std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1);
+  std::uniform_int_distribution<int> percent(0, 99);
+  for (int round = 0; round < 40; ++round) {
+    std::string text;
+    const int count = 20 + round * 3;
+    for (int i = 0; i < count; ++i) {
+      const int kind = percent(random);
+      // Late in the series, the items that set the compared length.
+      const bool late = i > count * 3 / 4;
+      text += kind < 3 && late ? "" : kind < 6 && late ? "4" : kind < 9 ? "\"" + pieces[pick(random)] + "\"" : pieces[pick(random)];
+      if (kind == 50 && round % 4 == 3) text += "x";
+      text += kind % 5 == 0 ? "," : kind % 5 == 1 ? " \n" : kind % 5 == 2 ? "\t" : "\n";
+    }
+    SCOPED_TRACE(testing::PrintToString(text));
+    WriteFile(work_ / "series.txt", text);
+    for (const char* collation : {"C", "en_US.UTF-8"}) {
+      const std::string locale = "export LC_ALL="s + collation + ";";
+      const Outcome inMemory = Run({"series.txt"}, "", locale);
+      for (const std::size_t runBytes : {1U, 4U, 7U, 16U}) {
+        EXPECT_EQ(Run({"-S", "1", "-l", "series.txt"}, "",
+                      locale + " export QUIRKRANK_CLI_RUN_BYTES=" + std::to_string(runBytes) +
+                          ";"),
+                  Run({"-l", "series.txt"}, "", locale))
+            << collation << " " << runBytes;
+        EXPECT_EQ(Run({"series.txt"}, "",
+                      locale + " export QUIRKRANK_CLI_RUN_BYTES=" + std::to_string(runBytes) +
+                          ";"),
+                  inMemory)
+            << collation << " " << runBytes;
+      }
+    }
+  }
+}
+
+TEST_F(RunsTest, LargeTextWithTheLeastBudget) {
+  const std::string text = LargeSeries();
+  const Click click = ClickOn(text);
+  WriteFile(work_ / "large.txt", text);
+  const Outcome expected{click.shown + "\n", "", 0};
+  EXPECT_EQ(Run({"-S", "1K", "large.txt"}), expected) << "a file";
+  EXPECT_EQ(Run({"--buffer-size=100b"}, "", "cat large.txt |"), expected) << "a pipe";
+  EXPECT_EQ(Files(), (decltype(Files()){{"large.txt", text}}));
+}
+
+TEST_F(RunsTest, BadCharactersNamedAsInMemory) {
+  std::string text = LargeSeries();
+  text.insert(text.find('\n', text.size() / 2) + 1, "12\"3\n");
+  text.insert(text.find('\n', text.size() / 3) + 1, "\"4\n5\"\n");
+  WriteFile(work_ / "large.txt", text);
+  const Outcome inMemory = Run({"large.txt"});
+  EXPECT_EQ(inMemory.status, kBadCharacter);
+  EXPECT_EQ(Run({"-S", "1M", "large.txt"}), inMemory);
+  EXPECT_EQ(ThroughRuns(64, {"-S", "1M", "large.txt"}), inMemory);
+}
+
+// -c: the program's own output is in order, in both its forms; an item that
+// orders before the one before it is named where it stands.
+TEST_F(CliTest, CheckSaysWhetherInOrder) {
+  for (const std::string& text : kClickTexts) {
+    if (ClickOn(text).fails) continue;
+    SCOPED_TRACE(testing::PrintToString(text));
+    WriteFile(work_ / "series.txt", text);
+    EXPECT_EQ(Run({"-c"}, Run({"-l", "series.txt"}).out), (Outcome{})) << "--lines";
+    EXPECT_EQ(Run({"--check"}, Run({"series.txt"}).out), (Outcome{})) << "one line";
+  }
+}
+
+TEST_P(CommandTest, WritesAndEndsAsExpectedThroughRuns) {
+  const CommandCase& c = GetParam();
+  for (const auto& [name, text] : c.files) WriteFile(work_ / name, text);
+  EXPECT_EQ(Run(c.args, c.input, "export QUIRKRANK_CLI_RUN_BYTES=2;"), c.outcome);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, CommandTest,
+    testing::Values(
+        CommandCase{"check_in_order", {"-c"}, {}, "12\n3\n3\n1\n", {"", "", 0}},
+        CommandCase{"check_ties_in_any_order", {"-c"}, {}, "2 222 22 20", {"", "", 0}},
+        CommandCase{"check_disorder",
+                    {"-c", "a.txt"},
+                    {{"a.txt", "8\n5\n\n 9 4\n1\n"}},
+                    "",
+                    {"", "quirkrank-cli: a.txt:4: disorder: 4\n", 1}},
+        CommandCase{"check_disorder_quoted",
+                    {"--check"},
+                    {},
+                    "5,\"4\"",
+                    {"", "quirkrank-cli: -:1: disorder: 4\n", 1}},
+        CommandCase{"check_bad_character",
+                    {"-c"},
+                    {},
+                    "1\n2\nx",
+                    {"", "quirkrank-cli: -:3: 'x' is not a valid integer value\n", 1}},
+        CommandCase{"sizes", {"-S", "10%", "-S", "3G", "-S", "7", "-S", "1b"}, {}, "1 2 3", {"1 3 2 \n", "", 0}},
+        CommandCase{"parallel", {"--parallel=1"}, {}, "1 2 3", {"1 3 2 \n", "", 0}},
+        CommandCase{"progress_off_a_terminal", {"--progress", "-S", "1"}, {}, "1 2 3", {"1 3 2 \n", "", 0}},
+        CommandCase{"bad_size",
+                    {"-S", "12Q"},
+                    {},
+                    "1",
+                    {"", "quirkrank-cli: invalid -S argument '12Q'\n" + kUsageHint, 2}},
+        CommandCase{"bad_percentage",
+                    {"--buffer-size=101%"},
+                    {},
+                    "1",
+                    {"", "quirkrank-cli: invalid -S argument '101%'\n" + kUsageHint, 2}},
+        CommandCase{"bad_parallel",
+                    {"--parallel=0"},
+                    {},
+                    "1",
+                    {"", "quirkrank-cli: invalid number after '--parallel': '0'\n" + kUsageHint, 2}},
+        CommandCase{"missing_temporary_folder",
+                    {"-T", "nowhere", "missing.txt"},
+                    {},
+                    "",
+                    {"", "quirkrank-cli: nowhere: No such file or directory\n", 2}},
+        CommandCase{"temporary_folder_a_file",
+                    {"-T", "a.txt"},
+                    {{"a.txt", "1"}},
+                    "1",
+                    {"", "quirkrank-cli: a.txt: Not a directory\n", 2}}),
+    [](const testing::TestParamInfo<CommandCase>& test) { return test.param.name; });
+
+// The ways a run through runs can fail: a temporary folder that fills up, an
+// input that cannot be read, and the ending signals in every phase. Each
+// leaves the -o target as it was and no file behind, and says why.
+TEST_F(CliTest, FullTemporaryFolder) {
+  if (Shell("unshare -rm true").status != 0) GTEST_SKIP() << "no user namespaces here";
+  WriteFile(work_ / "large.txt", LargeSeries());
+  WriteFile(work_ / "result.txt", "old result\n");
+  fs::create_directory(work_ / "tmp");
+  const Outcome outcome = Shell(
+      "unshare -rm sh -c 'mount -t tmpfs -o size=256k none tmp && \"$Q\" -S 1M -T tmp -o "
+      "result.txt large.txt; echo $?; ls -A tmp'");
+  EXPECT_EQ(outcome, (Outcome{"2\n", "quirkrank-cli: tmp: No space left on device\n", 0}));
+  EXPECT_EQ(ReadFile(work_ / "result.txt"), "old result\n");
+  EXPECT_EQ(Files().size(), 3U);
+}
+
+TEST_F(CliTest, UnreadableInputThroughRuns) {
+  WriteFile(work_ / "result.txt", "old result\n");
+  EXPECT_EQ(Run({"-o", "result.txt", "-S", "1", "result.txt", "."}, "",
+                "export QUIRKRANK_CLI_RUN_BYTES=2;"),
+            (Outcome{"", "quirkrank-cli: .: Is a directory\n", kTrouble}));
+  EXPECT_EQ(Files(), (decltype(Files()){{"result.txt", "old result\n"}}));
+}
+
+class SignalTest : public CliTest,
+                   public testing::WithParamInterface<std::pair<const char*, int>> {};
+
+TEST_P(SignalTest, EndsByTheSignalAndLeavesNothing) {
+  const auto [phase, signal] = GetParam();
+  WriteFile(work_ / "large.txt", LargeSeries().substr(0, 1 << 20));
+  WriteFile(work_ / "result.txt", "old result\n");
+  fs::create_directory(work_ / "tmp");
+  setenv("QUIRKRANK_CLI_STOP_AT", phase, 1);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 2, (root_ / "stderr").c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addchdir_np(&actions, work_.c_str());
+  const pid_t child = Spawn({"-S", "1M", "-T", "tmp", "-o", "result.txt", "large.txt"}, actions);
+  posix_spawn_file_actions_destroy(&actions);
+  unsetenv("QUIRKRANK_CLI_STOP_AT");
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
+  ASSERT_TRUE(WIFSTOPPED(status)) << phase;
+  // The new result file is there, waiting to take the target's place.
+  EXPECT_EQ(Files().size(), 4U);
+  kill(child, signal);
+  kill(child, SIGCONT);
+  EXPECT_EQ(StatusOf(child), -signal);
+  EXPECT_EQ(ReadFile(root_ / "stderr"), "");
+  EXPECT_EQ(ReadFile(work_ / "result.txt"), "old result\n");
+  EXPECT_EQ(Files().size(), 3U);
+  EXPECT_TRUE(fs::is_empty(work_ / "tmp"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Phases, SignalTest,
+                         testing::Values(std::pair{"reading", SIGINT},
+                                         std::pair{"ordering runs", SIGTERM},
+                                         std::pair{"merging runs", SIGHUP},
+                                         std::pair{"merging", SIGINT},
+                                         std::pair{"merging", SIGTERM}));
 
 }  // namespace
