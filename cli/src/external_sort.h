@@ -50,9 +50,11 @@ void WriteOrdered(std::string& result, bool lines, ResultOutput& output);
 void SortBeyondMemory(const ExternalRequest& request, const std::locale& collation,
                       ResultOutput& output);
 
-/// Reads the inputs in chunks and says whether their items stand in order:
-/// returns nothing when they do, and the message "FILE:LINE: disorder: ITEM"
-/// for the first item whose cut key orders before the one before it.
+/// Reads the inputs as the program writes its result (one item a line with
+/// `request.lines`, else each item followed by a space, on lines) and says
+/// whether the items stand in order: whether every cut key is equal to or
+/// orders after the one before it. Returns nothing when they do, and the
+/// message "FILE:LINE: disorder: ITEM" for the first item that does not.
 /// Throws as SortBeyondMemory() does.
 [[nodiscard]] std::optional<std::string> CheckOrder(const ExternalRequest& request,
                                                     const std::locale& collation);

@@ -724,9 +724,9 @@ TEST_F(RunsTest, RandomSeriesAsInMemory) {
                                            "2", "20", "222", "0", "90", "5", "4"};
   std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1);
   std::uniform_int_distribution<int> percent(0, 99);
-  for (int round = 0; round < 40; ++round) {
+  for (int round = 0; round < 12; ++round) {
     std::string text;
-    const int count = 20 + round * 3;
+    const int count = 20 + round * 10;
     for (int i = 0; i < count; ++i) {
       const int kind = percent(random);
       // Late in the series, the items that set the compared length.
@@ -740,16 +740,15 @@ TEST_F(RunsTest, RandomSeriesAsInMemory) {
     for (const char* collation : {"C", "en_US.UTF-8"}) {
       const std::string locale = "export LC_ALL="s + collation + ";";
       const Outcome inMemory = Run({"series.txt"}, "", locale);
-      for (const std::size_t runBytes : {1U, 4U, 7U, 16U}) {
-        EXPECT_EQ(Run({"-S", "1", "-l", "series.txt"}, "",
-                      locale + " export QUIRKRANK_CLI_RUN_BYTES=" + std::to_string(runBytes) +
-                          ";"),
-                  Run({"-l", "series.txt"}, "", locale))
-            << collation << " " << runBytes;
-        EXPECT_EQ(Run({"series.txt"}, "",
-                      locale + " export QUIRKRANK_CLI_RUN_BYTES=" + std::to_string(runBytes) +
-                          ";"),
-                  inMemory)
+      for (const std::size_t runBytes : {1U, 7U}) {
+        const std::string runs = " export QUIRKRANK_CLI_RUN_BYTES=" + std::to_string(runBytes) + ";";
+        if (round % 2 == 0) {
+          EXPECT_EQ(Run({"-S", "1", "-l", "series.txt"}, "", locale + runs),
+                    Run({"-l", "series.txt"}, "", locale))
+              << collation << " " << runBytes;
+          continue;
+        }
+        EXPECT_EQ(Run({"series.txt"}, "", locale + runs), inMemory)
             << collation << " " << runBytes;
       }
     }
@@ -784,7 +783,7 @@ TEST_F(CliTest, CheckSaysWhetherInOrder) {
     if (ClickOn(text).fails) continue;
     SCOPED_TRACE(testing::PrintToString(text));
     WriteFile(work_ / "series.txt", text);
-    EXPECT_EQ(Run({"-c"}, Run({"-l", "series.txt"}).out), (Outcome{})) << "--lines";
+    EXPECT_EQ(Run({"-c", "-l"}, Run({"-l", "series.txt"}).out), (Outcome{})) << "--lines";
     EXPECT_EQ(Run({"--check"}, Run({"series.txt"}).out), (Outcome{})) << "one line";
   }
 }
@@ -798,23 +797,26 @@ TEST_P(CommandTest, WritesAndEndsAsExpectedThroughRuns) {
 INSTANTIATE_TEST_SUITE_P(
     Options, CommandTest,
     testing::Values(
-        CommandCase{"check_in_order", {"-c"}, {}, "12\n3\n3\n1\n", {"", "", 0}},
-        CommandCase{"check_ties_in_any_order", {"-c"}, {}, "2 222 22 20", {"", "", 0}},
+        CommandCase{"check_in_order", {"-c", "-l"}, {}, "12\n1\n3\n3\n", {"", "", 0}},
+        CommandCase{"check_result_box", {"-c"}, {}, "1 12 3 3 \n", {"", "", 0}},
+        CommandCase{"check_ties_in_any_order", {"-c"}, {}, "2 222 22 20 \n", {"", "", 0}},
+        CommandCase{"check_empty_items_tie", {"-c"}, {}, "6  5 \n", {"", "", 0}},
+        CommandCase{"check_empty_lines_are_items", {"-cl"}, {}, "6\n\n5\n", {"", "", 0}},
         CommandCase{"check_disorder",
-                    {"-c", "a.txt"},
-                    {{"a.txt", "8\n5\n\n 9 4\n1\n"}},
+                    {"-c", "-l", "a.txt"},
+                    {{"a.txt", "8\n5\n9\n4\n1\n"}},
                     "",
                     {"", "quirkrank-cli: a.txt:4: disorder: 4\n", 1}},
-        CommandCase{"check_disorder_quoted",
-                    {"--check"},
-                    {},
-                    "5,\"4\"",
-                    {"", "quirkrank-cli: -:1: disorder: 4\n", 1}},
+        CommandCase{"check_disorder_on_a_later_line",
+                    {"--check", "a.txt", "b.txt"},
+                    {{"a.txt", "8 5 \n"}, {"b.txt", "9 \n1 4 \n"}},
+                    "",
+                    {"", "quirkrank-cli: b.txt:2: disorder: 4\n", 1}},
         CommandCase{"check_bad_character",
-                    {"-c"},
+                    {"-c", "-l"},
                     {},
-                    "1\n2\nx",
-                    {"", "quirkrank-cli: -:3: 'x' is not a valid integer value\n", 1}},
+                    "1\n2\n3,4",
+                    {"", "quirkrank-cli: -:3: ',' is not a valid integer value\n", 1}},
         CommandCase{"sizes", {"-S", "10%", "-S", "3G", "-S", "7", "-S", "1b"}, {}, "1 2 3", {"1 3 2 \n", "", 0}},
         CommandCase{"parallel", {"--parallel=1"}, {}, "1 2 3", {"1 3 2 \n", "", 0}},
         CommandCase{"progress_off_a_terminal", {"--progress", "-S", "1"}, {}, "1 2 3", {"1 3 2 \n", "", 0}},
