@@ -39,7 +39,9 @@ void Round(const std::vector<std::string>& files, Steps& steps) {
     steps.cut.push_back(Milliseconds([&] { series.emplace(input->text()); }));
     steps.sort.push_back(Milliseconds([&] { result = quirkrank::SortSeries(series->items()); }));
     steps.write.push_back(Milliseconds([&] {
-      quirkrank::cli::WriteFileReplacing("/dev/null", std::vector<std::string_view>{result, "\n"});
+      quirkrank::cli::ResultOutput output(std::string("/dev/null"));
+      output.Write(std::vector<std::string_view>{result, "\n"});
+      output.Commit();
     }));
   });
   steps.all.push_back(all);

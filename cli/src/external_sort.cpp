@@ -143,6 +143,8 @@ class CountTree {
   std::vector<std::int64_t> counts_;
 };
 
+constexpr std::uint32_t kPowersOfTen[] = {1, 10, 100, 1000, 10000};
+
 // The groups of a chunk's items: each item's group, the groups numbered in
 // ascending order, with their keys as the collation transforms them.
 struct ChunkGroups {
@@ -156,23 +158,39 @@ ChunkGroups GroupChunk(std::span<const std::string_view> items, std::size_t comp
   // compareLength - 1 letters with the shortest words; items that begin
   // with the same such digits are in the same group, so each is spelled once.
   const std::size_t countedDigits = compareLength <= 1 ? 0 : (compareLength - 1 + 2) / 3;
-  std::unordered_map<std::string_view, std::uint32_t> byDigits;
   std::unordered_map<std::string, std::uint32_t> bySpelling;
   std::vector<std::uint32_t> spelledOf(items.size());
   std::vector<std::string> spellings;
   std::string spelling;
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    const std::string_view digits = items[i].substr(0, countedDigits);
-    const auto [found, added] = byDigits.try_emplace(digits, 0);
-    if (added) {
-      spelling.clear();
-      quirkrank::AppendKeyPrefix(items[i], compareLength, spelling);
-      const auto [spelled, fresh] =
-          bySpelling.try_emplace(spelling, static_cast<std::uint32_t>(spellings.size()));
-      if (fresh) spellings.push_back(spelling);
-      found->second = spelled->second;
+  const auto spell = [&](std::string_view item) {
+    spelling.clear();
+    quirkrank::AppendKeyPrefix(item, compareLength, spelling);
+    const auto [spelled, fresh] =
+        bySpelling.try_emplace(spelling, static_cast<std::uint32_t>(spellings.size()));
+    if (fresh) spellings.push_back(spelling);
+    return spelled->second;
+  };
+  // Few counted digits are looked up in a table: a 1 followed by the digits
+  // tells every length apart.
+  constexpr std::size_t kTableDigits = 4;
+  if (countedDigits <= kTableDigits) {
+    constexpr std::uint32_t kUnseen = UINT32_MAX;
+    std::vector<std::uint32_t> byCode(2 * kPowersOfTen[countedDigits], kUnseen);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      const std::string_view digits = items[i].substr(0, countedDigits);
+      std::uint32_t code = 1;
+      for (const char digit : digits) code = code * 10 + static_cast<std::uint32_t>(digit - '0');
+      std::uint32_t& spelled = byCode[code];
+      if (spelled == kUnseen) spelled = spell(items[i]);
+      spelledOf[i] = spelled;
     }
-    spelledOf[i] = found->second;
+  } else {
+    std::unordered_map<std::string_view, std::uint32_t> byDigits;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      const auto [found, added] = byDigits.try_emplace(items[i].substr(0, countedDigits), 0);
+      if (added) found->second = spell(items[i]);
+      spelledOf[i] = found->second;
+    }
   }
   // The spellings in the collation's order; equal ones make one group.
   std::vector<std::string> transformed(spellings.size());
