@@ -145,19 +145,36 @@ cut forms with the collation of the locale (LC_ALL, LC_COLLATE, LANG); numbers
 whose cut forms are equal change places. The result is the ordered numbers,
 each followed by a space, on one line.
 
+  -c, --check          say whether the input is already in that order, as this
+                         program writes its result (with -l, one number a
+                         line), instead of ordering it
   -l, --lines          write one number a line instead
   -o, --output=FILE    write the result to FILE instead of standard output,
                          replacing FILE only once the whole result is known;
                          FILE may be one of the inputs
+  -S, --buffer-size=SIZE  use no more than SIZE of memory; an input that needs
+                         more is ordered through temporary files, with the
+                         same result
+  -T, --temporary-directory=DIR  put the temporary files in DIR, not in
+                         $TMPDIR or /tmp
+      --parallel=N     run no more than N threads at once
+      --progress       show how far a long run has come, on a terminal
       --help           display this help and exit
       --version        output version information and exit
 
+SIZE is a number with one of the suffixes b (bytes), K, M, G, T, P, E (1024,
+1024^2 and so on; K when there is none), or % of the physical memory; less
+than 1M is taken as 1M. Without -S the program takes three quarters of the
+memory that is available.
+
 Exit status:
- 0  if the numbers were ordered,
+ 0  if the numbers were ordered (with -c: if they are in order),
  1  if a number holds a character that is not a digit 0 to 9 (the message
-    names it and where the number stands, as FILE:LINE),
+    names it and where the number stands, as FILE:LINE), or, with -c, if
+    they are not in order (the message names the first number out of place,
+    as FILE:LINE: disorder: NUMBER),
  2  if a file cannot be read, an option is wrong, the result cannot be
-    written, or memory runs out.
+    written, the temporary files cannot be written, or memory runs out.
 )";
 }
 

@@ -486,7 +486,9 @@ TEST_F(CliTest, ClosedStandardOutput) {
 TEST_F(CliTest, HelpAndVersion) {
   const Outcome help = Run({"--help"}, "1");
   EXPECT_TRUE(help.out.starts_with("Usage: quirkrank-cli [OPTION]... [FILE]...\n")) << help.out;
-  for (const char* option : {"-l, --lines", "-o, --output=FILE", "--help", "--version"})
+  for (const char* option : {"-c, --check", "-l, --lines", "-o, --output=FILE", "-S, --buffer-size=SIZE",
+                             "-T, --temporary-directory=DIR", "--parallel=N", "--progress",
+                             "--help", "--version"})
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   EXPECT_EQ(help.err, "");
   EXPECT_EQ(help.status, 0);
