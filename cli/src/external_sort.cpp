@@ -3,6 +3,8 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <array>
+#include <future>
 #include <cstring>
 #include <memory>
 #include <utility>
@@ -486,20 +488,40 @@ void SortBeyondMemory(const ExternalRequest& request, const std::locale& collati
   auto store = std::make_unique<TemporaryFile>(request.temporaryFolder);
   input.Rewind();
   {
-    std::string chunk;
-    const std::size_t writeBytes = BufferBytes(request.budget / 16);
+    // A run is ordered and written on a thread of its own while the next
+    // chunk is read and cut, so two chunks are held at once, in half the
+    // chunk's share each.
+    const std::size_t halfChunkBytes = request.runBytes > 0 ? chunkBytes : chunkBytes / 2;
+    const std::size_t writeBytes = BufferBytes(request.budget / 32);
+    struct Slot {
+      std::string chunk;
+      std::optional<ChunkItems> items;
+    };
+    std::array<Slot, 2> slots;
+    std::size_t filling = 0;
     std::uint64_t end = 0;
-    while (input.Next(chunkBytes, chunk)) {
-      const ChunkItems items(chunk);
-      if (items.series.items().empty()) continue;
-      const auto [run, runEnd] = WriteRun(items.series.items(), survey.compareLength, collate,
-                                          *store, end, writeBytes);
+    std::future<std::pair<Run, std::uint64_t>> writing;
+    const auto finishWriting = [&] {
+      if (!writing.valid()) return;
+      const auto [run, runEnd] = writing.get();
       runs.push_back(run);
       end = runEnd;
+    };
+    while (input.Next(halfChunkBytes, slots[filling].chunk)) {
+      Slot& slot = slots[filling];
+      slot.items.emplace(slot.chunk);
+      const std::span<const std::string_view> items = slot.items->series.items();
+      if (items.empty()) continue;
+      finishWriting();
+      writing = std::async(std::launch::async | std::launch::deferred, [&, items, offset = end] {
+        return WriteRun(items, survey.compareLength, collate, *store, offset, writeBytes);
+      });
+      filling ^= 1;
       if (request.progress)
         request.progress->Show("ordering runs", input.BytesRead(), inputSize,
                                std::to_string(runs.size()) + " runs written");
     }
+    finishWriting();
   }
 
   // Rounds of merges, each of consecutive runs, until one merge takes all.
