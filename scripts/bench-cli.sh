@@ -95,14 +95,18 @@ mkdir -p "$work/tmp"
 # Peak temporary space in bytes of the process PID while it runs.
 temporary_peak() { # PID
   peak_bytes=0
-  while kill -0 "$1" 2>/dev/null; do
-    held="$(du -sb "$work/tmp" | cut -f1)"
-    for fd in /proc/"$1"/fd/*; do
+  # Until it ends: it stays a zombie until the caller waits for it.
+  while [ "$(cut -d' ' -f3 /proc/"$1"/stat 2>/dev/null || echo Z)" != Z ]; do
+    # Files come and go while du counts them.
+    held="$(du -sb "$work/tmp" 2>/dev/null | cut -f1 || true)"
+    held="${held:-0}"
+    # GNU time runs the program as its child.
+    for fd in /proc/"$1"/fd/* /proc/"$(cat /proc/"$1"/task/"$1"/children 2>/dev/null | cut -d' ' -f1)"/fd/*; do
       case "$(readlink "$fd" 2>/dev/null)" in
         *"(deleted)") held=$((held + $(stat -L -c %s "$fd" 2>/dev/null || echo 0))) ;;
       esac
     done
-    [ "$held" -gt "$peak_bytes" ] && peak_bytes="$held"
+    if [ "$held" -gt "$peak_bytes" ]; then peak_bytes="$held"; fi
     sleep 0.1
   done
   echo "$peak_bytes"
