@@ -94,8 +94,8 @@ CommandLine ParseCommandLine(int argc, char* argv[]) {
         // An unknown long option sets no code; a known option that takes no
         // argument and got one can only have been a long one.
         if (optopt == 0) ThrowUsage(std::string("unrecognized option '") + argv[optind - 1] + "'");
-        if (optopt == 'l' || optopt == 'c' || optopt == kHelpOption ||
-            optopt == kVersionOption || optopt == kProgressOption)
+        if (optopt == 'l' || optopt == 'c' || optopt == kHelpOption || optopt == kVersionOption ||
+            optopt == kProgressOption)
           ThrowUsage("option '" + LongName(optopt) + "' doesn't allow an argument");
         ThrowUsage(std::string("invalid option -- '") + static_cast<char>(optopt) + "'");
     }

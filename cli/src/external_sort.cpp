@@ -4,13 +4,13 @@
 
 #include <algorithm>
 #include <array>
-#include <future>
 #include <cstring>
+#include <future>
 #include <memory>
-#include <utility>
 #include <queue>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "cli_error.h"
@@ -68,7 +68,8 @@ CliError BadCharacter(const TextPlace& place, const char* message) {
 
 std::size_t ChunkBytes(const ExternalRequest& request) {
   if (request.runBytes > 0) return request.runBytes;
-  return static_cast<std::size_t>(std::min<std::uint64_t>(request.budget / kChunkShare, SIZE_MAX / 2));
+  return static_cast<std::size_t>(
+      std::min<std::uint64_t>(request.budget / kChunkShare, SIZE_MAX / 2));
 }
 
 std::size_t BufferBytes(std::uint64_t share) {
@@ -119,8 +120,9 @@ Survey SurveyInput(InputChunks& input, std::size_t chunkBytes, Progress* progres
     survey.items += series.items().size();
     // A NUL ends the text for the split: nothing after it is looked at.
     if (const std::size_t nul = series.SplitLength(); nul < chunk.size()) {
-      failure = BadCharacter(input.Locate(chunk, nul),
-                             quirkrank::EConvertError(std::string_view(chunk).substr(nul, 1)).what());
+      failure =
+          BadCharacter(input.Locate(chunk, nul),
+                       quirkrank::EConvertError(std::string_view(chunk).substr(nul, 1)).what());
     }
   }
   if (failure) throw *failure;
@@ -230,9 +232,9 @@ struct Run {
 
 // Writes the run of `items` at `offset` of `file`; returns it and where it ends.
 std::pair<Run, std::uint64_t> WriteRun(std::span<const std::string_view> items,
-                                       std::size_t compareLength,
-                                       const std::collate<char>& collate, TemporaryFile& file,
-                                       std::uint64_t offset, std::size_t bufferBytes) {
+                                       std::size_t compareLength, const std::collate<char>& collate,
+                                       TemporaryFile& file, std::uint64_t offset,
+                                       std::size_t bufferBytes) {
   const ChunkGroups groups = GroupChunk(items, compareLength, collate);
   const std::size_t groupCount = groups.keys.size();
   // b within the run, and the members in group order, series order within.
@@ -553,8 +555,8 @@ void SortBeyondMemory(const ExternalRequest& request, const std::locale& collati
   const std::size_t readBytes =
       BufferBytes(request.budget / 4 / std::max<std::size_t>(runs.size(), 1));
   for (const Run& run : runs) cursors.emplace_back(run, readBytes);
-  ReplayQueue queue(request.temporaryFolder,
-                    static_cast<std::size_t>(std::min<std::uint64_t>(request.budget / 3, SIZE_MAX / 2)));
+  ReplayQueue queue(request.temporaryFolder, static_cast<std::size_t>(std::min<std::uint64_t>(
+                                                 request.budget / 3, SIZE_MAX / 2)));
   ResultWriter result(output, request.lines, BufferBytes(request.budget / 16));
   std::uint64_t written = 0;
   MergeRuns(cursors, [&](const MergedGroup& group) {
@@ -625,9 +627,8 @@ void ForEachWrittenItem(InputChunks& input, std::size_t chunkBytes, bool lines, 
       pending.append(text.substr(begin));
     }
   }
-  if (hasPending) visit(std::string_view(pending), [&]() -> TextPlace {
-      return {pendingFile, pendingLine};
-    });
+  if (hasPending)
+    visit(std::string_view(pending), [&]() -> TextPlace { return {pendingFile, pendingLine}; });
 }
 
 }  // namespace
@@ -642,8 +643,8 @@ std::optional<std::string> CheckOrder(const ExternalRequest& request,
   ForEachWrittenItem(input, chunkBytes, request.lines, request.progress,
                      [&](std::string_view item, const auto& place) {
                        try {
-                         compareLength = std::min(
-                             compareLength, quirkrank::CompareLengthOf(std::span(&item, 1)));
+                         compareLength = std::min(compareLength,
+                                                  quirkrank::CompareLengthOf(std::span(&item, 1)));
                        } catch (const quirkrank::EConvertError& error) {
                          throw BadCharacter(place(), error.what());
                        }

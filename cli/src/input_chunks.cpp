@@ -30,9 +30,9 @@ struct InputChunks::Source {
   int fd = -1;
   bool owned = false;
   bool regular = false;
-  off_t start = 0;              // where a regular file was read from
-  std::uint64_t length = 0;     // the bytes the first reading found
-  std::uint64_t position = 0;   // read so far in this reading
+  off_t start = 0;             // where a regular file was read from
+  std::uint64_t length = 0;    // the bytes the first reading found
+  std::uint64_t position = 0;  // read so far in this reading
   bool done = false;
   std::optional<TemporaryFile> spool;  // what a pipe gave, for the second reading
 };
@@ -109,7 +109,8 @@ std::size_t InputChunks::ReadSome(char* into, std::size_t room) {
     if (count >= 0) {
       if (count > 0 && !source.regular) {
         if (!source.spool) source.spool.emplace(spoolFolder_);
-        source.spool->WriteAt(source.position, std::string_view(into, static_cast<std::size_t>(count)));
+        source.spool->WriteAt(source.position,
+                              std::string_view(into, static_cast<std::size_t>(count)));
       }
       return static_cast<std::size_t>(count);
     }
@@ -173,11 +174,10 @@ void InputChunks::CarryFrom(std::string& chunk, std::size_t cut) {
   carry_.assign(chunk, cut);
   // The part that holds the cut goes on at the carry's start, a line or
   // more on; the parts that begin beyond the cut follow.
-  const auto holder = std::upper_bound(parts_.begin(), parts_.end(), cut - 1,
-                                       [](std::size_t wanted, const Part& part) {
-                                         return wanted < part.begin;
-                                       }) -
-                      1;
+  const auto holder =
+      std::upper_bound(parts_.begin(), parts_.end(), cut - 1,
+                       [](std::size_t wanted, const Part& part) { return wanted < part.begin; }) -
+      1;
   const auto breaks = std::count(chunk.begin() + static_cast<std::ptrdiff_t>(holder->begin),
                                  chunk.begin() + static_cast<std::ptrdiff_t>(cut), '\n');
   carryParts_ = {{holder->source, 0, holder->line + static_cast<std::uint64_t>(breaks)}};
@@ -187,9 +187,9 @@ void InputChunks::CarryFrom(std::string& chunk, std::size_t cut) {
 }
 
 TextPlace InputChunks::Locate(std::string_view chunk, std::size_t offset) const {
-  const auto after = std::upper_bound(
-      parts_.begin(), parts_.end(), offset,
-      [](std::size_t wanted, const Part& part) { return wanted < part.begin; });
+  const auto after =
+      std::upper_bound(parts_.begin(), parts_.end(), offset,
+                       [](std::size_t wanted, const Part& part) { return wanted < part.begin; });
   const Part& part = *(after - 1);
   const auto breaks = std::count(chunk.begin() + static_cast<std::ptrdiff_t>(part.begin),
                                  chunk.begin() + static_cast<std::ptrdiff_t>(offset), '\n');

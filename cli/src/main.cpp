@@ -119,8 +119,8 @@ int Run(int argc, char* argv[]) {
   if (command.temporaryDirectory) quirkrank::cli::CheckTemporaryFolder(folder);
   quirkrank::cli::Progress progress(command.progress);
   const quirkrank::cli::ExternalRequest request{
-      command.files, command.lines, quirkrank::cli::MemoryBudget(command.bufferSize), folder,
-      RunBytesForTests(), &progress};
+      command.files, command.lines,      quirkrank::cli::MemoryBudget(command.bufferSize),
+      folder,        RunBytesForTests(), &progress};
 
   if (command.check) {
     const std::optional<std::string> disorder =

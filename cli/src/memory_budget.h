@@ -13,7 +13,7 @@ inline constexpr std::uint64_t kLeastBudget = std::uint64_t{1} << 20;
 
 /// The memory an ordering in memory takes at its peak, for each byte of input,
 /// at most: the input, its items' views, and the engine's tables and result.
-inline constexpr std::uint64_t kInMemoryBytesPerInputByte = 7;
+inline constexpr std::uint64_t kInMemoryBytesPerInputByte = 8;
 
 /// The machine's physical memory in bytes, or 0 where it cannot be learnt.
 [[nodiscard]] std::uint64_t PhysicalMemory() noexcept;

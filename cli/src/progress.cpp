@@ -41,7 +41,8 @@ void Progress::Show(const char* phase, std::uint64_t done, std::optional<std::ui
     line += text;
     const double seconds = std::chrono::duration<double>(now - phaseStart_).count();
     if (share > 0.01 && seconds > 1) {
-      std::snprintf(text, sizeof text, ", %.0f s left in this phase", seconds * (1 - share) / share);
+      std::snprintf(text, sizeof text, ", %.0f s left in this phase",
+                    seconds * (1 - share) / share);
       line += text;
     }
   } else {

@@ -135,7 +135,8 @@ std::string_view FileReader::TakeRecord() {
   for (;;) {
     const void* found = std::memchr(buffer_.data() + searched, '\n', end_ - searched);
     if (found != nullptr) {
-      const auto end = static_cast<std::size_t>(static_cast<const char*>(found) - buffer_.data()) + 1;
+      const auto end =
+          static_cast<std::size_t>(static_cast<const char*>(found) - buffer_.data()) + 1;
       const std::string_view record(buffer_.data() + head_, end - head_);
       head_ = end;
       return record;

@@ -486,9 +486,9 @@ TEST_F(CliTest, ClosedStandardOutput) {
 TEST_F(CliTest, HelpAndVersion) {
   const Outcome help = Run({"--help"}, "1");
   EXPECT_TRUE(help.out.starts_with("Usage: quirkrank-cli [OPTION]... [FILE]...\n")) << help.out;
-  for (const char* option : {"-c, --check", "-l, --lines", "-o, --output=FILE", "-S, --buffer-size=SIZE",
-                             "-T, --temporary-directory=DIR", "--parallel=N", "--progress",
-                             "--help", "--version"})
+  for (const char* option :
+       {"-c, --check", "-l, --lines", "-o, --output=FILE", "-S, --buffer-size=SIZE",
+        "-T, --temporary-directory=DIR", "--parallel=N", "--progress", "--help", "--version"})
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   EXPECT_EQ(help.err, "");
   EXPECT_EQ(help.status, 0);
@@ -722,8 +722,8 @@ TEST_F(RunsTest, ClickTextsCutEverywhere) {
 // character.
 TEST_F(RunsTest, RandomSeriesAsInMemory) {
   std::mt19937 random(20261225);
-  const std::vector<std::string> pieces = {"1", "10", "100", "7", "77", "6", "8", "3", "33",
-                                           "2", "20", "222", "0", "90", "5", "4"};
+  const std::vector<std::string> pieces = {"1",  "10", "100", "7",   "77", "6",  "8", "3",
+                                           "33", "2",  "20",  "222", "0",  "90", "5", "4"};
   std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1);
   std::uniform_int_distribution<int> percent(0, 99);
   for (int round = 0; round < 12; ++round) {
@@ -733,7 +733,10 @@ TEST_F(RunsTest, RandomSeriesAsInMemory) {
       const int kind = percent(random);
       // Late in the series, the items that set the compared length.
       const bool late = i > count * 3 / 4;
-      text += kind < 3 && late ? "" : kind < 6 && late ? "4" : kind < 9 ? "\"" + pieces[pick(random)] + "\"" : pieces[pick(random)];
+      text += kind < 3 && late   ? ""
+              : kind < 6 && late ? "4"
+              : kind < 9         ? "\"" + pieces[pick(random)] + "\""
+                                 : pieces[pick(random)];
       if (kind == 50 && round % 4 == 3) text += "x";
       text += kind % 5 == 0 ? "," : kind % 5 == 1 ? " \n" : kind % 5 == 2 ? "\t" : "\n";
     }
@@ -743,15 +746,15 @@ TEST_F(RunsTest, RandomSeriesAsInMemory) {
       const std::string locale = "export LC_ALL="s + collation + ";";
       const Outcome inMemory = Run({"series.txt"}, "", locale);
       for (const std::size_t runBytes : {1U, 7U}) {
-        const std::string runs = " export QUIRKRANK_CLI_RUN_BYTES=" + std::to_string(runBytes) + ";";
+        const std::string runs =
+            " export QUIRKRANK_CLI_RUN_BYTES=" + std::to_string(runBytes) + ";";
         if (round % 2 == 0) {
           EXPECT_EQ(Run({"-S", "1", "-l", "series.txt"}, "", locale + runs),
                     Run({"-l", "series.txt"}, "", locale))
               << collation << " " << runBytes;
           continue;
         }
-        EXPECT_EQ(Run({"series.txt"}, "", locale + runs), inMemory)
-            << collation << " " << runBytes;
+        EXPECT_EQ(Run({"series.txt"}, "", locale + runs), inMemory) << collation << " " << runBytes;
       }
     }
   }
@@ -819,9 +822,14 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     "1\n2\n3,4",
                     {"", "quirkrank-cli: -:3: ',' is not a valid integer value\n", 1}},
-        CommandCase{"sizes", {"-S", "10%", "-S", "3G", "-S", "7", "-S", "1b"}, {}, "1 2 3", {"1 3 2 \n", "", 0}},
+        CommandCase{"sizes",
+                    {"-S", "10%", "-S", "3G", "-S", "7", "-S", "1b"},
+                    {},
+                    "1 2 3",
+                    {"1 3 2 \n", "", 0}},
         CommandCase{"parallel", {"--parallel=1"}, {}, "1 2 3", {"1 3 2 \n", "", 0}},
-        CommandCase{"progress_off_a_terminal", {"--progress", "-S", "1"}, {}, "1 2 3", {"1 3 2 \n", "", 0}},
+        CommandCase{
+            "progress_off_a_terminal", {"--progress", "-S", "1"}, {}, "1 2 3", {"1 3 2 \n", "", 0}},
         CommandCase{"bad_size",
                     {"-S", "12Q"},
                     {},
@@ -832,11 +840,12 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     "1",
                     {"", "quirkrank-cli: invalid -S argument '101%'\n" + kUsageHint, 2}},
-        CommandCase{"bad_parallel",
-                    {"--parallel=0"},
-                    {},
-                    "1",
-                    {"", "quirkrank-cli: invalid number after '--parallel': '0'\n" + kUsageHint, 2}},
+        CommandCase{
+            "bad_parallel",
+            {"--parallel=0"},
+            {},
+            "1",
+            {"", "quirkrank-cli: invalid number after '--parallel': '0'\n" + kUsageHint, 2}},
         CommandCase{"missing_temporary_folder",
                     {"-T", "nowhere", "missing.txt"},
                     {},
@@ -848,6 +857,21 @@ INSTANTIATE_TEST_SUITE_P(
                     "1",
                     {"", "quirkrank-cli: a.txt: Not a directory\n", 2}}),
     [](const testing::TestParamInfo<CommandCase>& test) { return test.param.name; });
+
+// --progress on a terminal: a line that is written again in place, through
+// every phase, and cleared at the end; the result is the same.
+TEST_F(CliTest, ProgressOnATerminal) {
+  if (Shell("command -v script").status != 0) GTEST_SKIP() << "no script(1) for a terminal";
+  WriteFile(work_ / "large.txt", LargeSeries().substr(0, 1 << 20));
+  const Outcome outcome = Shell(
+      "QUIRKRANK_CLI_RUN_BYTES=65536 script -qec '\"$Q\" --progress -S 1M -o result.txt "
+      "large.txt' /dev/null");
+  EXPECT_EQ(outcome.status, 0);
+  for (const char* phase : {"\rreading ", "\rordering runs ", "\rmerging runs ", "\rmerging "})
+    EXPECT_NE(outcome.out.find(phase), std::string::npos) << phase;
+  EXPECT_TRUE(outcome.out.ends_with("\r\033[K")) << testing::PrintToString(outcome.out);
+  EXPECT_EQ(ReadFile(work_ / "result.txt"), Run({"large.txt"}).out);
+}
 
 // The ways a run through runs can fail: a temporary folder that fills up, an
 // input that cannot be read, and the ending signals in every phase. Each
