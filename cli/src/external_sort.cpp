@@ -220,10 +220,11 @@ ChunkGroups GroupChunk(std::span<const std::string_view> items, std::size_t comp
 }
 
 // A run: where it lies in a file that holds runs one after another, and how
-// many items it holds. It holds its groups in
-// ascending order, each as the length of its key, the key, its member count,
-// and then its members in series order in batches of equal b, each batch as
-// b, its size, and its members' records (digits and a line break).
+// many items it holds. It holds its groups in ascending order, each as the
+// length of its key, the key, its member count, and then its members in
+// series order in batches of equal b, each batch as the growth of b since
+// the batch before (since 0 for the first) and its size, both in as few
+// bytes as they need, and its members' records (digits and a line break).
 struct Run {
   TemporaryFile* file;
   std::uint64_t offset;
@@ -260,12 +261,14 @@ std::pair<Run, std::uint64_t> WriteRun(std::span<const std::string_view> items,
     writer.AppendNumber(static_cast<std::uint32_t>(groups.keys[g].size()));
     writer.Append(groups.keys[g]);
     writer.AppendNumber(static_cast<std::uint64_t>(starts[g + 1] - starts[g]));
+    std::uint32_t previousB = 0;
     for (std::uint32_t k = starts[g]; k < starts[g + 1];) {
       const std::uint32_t b = greaterBefore[members[k]];
       std::uint32_t end = k + 1;
       while (end < starts[g + 1] && greaterBefore[members[end]] == b) ++end;
-      writer.AppendNumber(static_cast<std::uint64_t>(b));
-      writer.AppendNumber(static_cast<std::uint64_t>(end - k));
+      writer.AppendVarint(b - previousB);
+      writer.AppendVarint(end - k);
+      previousB = b;
       for (; k < end; ++k) {
         writer.Append(items[members[k]]);
         writer.Append("\n");
@@ -365,9 +368,10 @@ void ForEachBatch(const MergedGroup& group, Batch batch) {
   for (const auto& part : group.parts) {
     RunCursor* const cursor = part.first;
     const std::uint64_t raise = part.second;
+    std::uint64_t b = 0;
     for (std::uint64_t read = 0; read < cursor->groupSize;) {
-      const auto b = cursor->reader.TakeNumber<std::uint64_t>();
-      const auto size = cursor->reader.TakeNumber<std::uint64_t>();
+      b += cursor->reader.TakeVarint();
+      const std::uint64_t size = cursor->reader.TakeVarint();
       batch(raise + b, size, cursor->reader);
       read += size;
     }
@@ -392,9 +396,11 @@ std::pair<Run, std::uint64_t> MergeIntoRun(std::span<const Run> runs, TemporaryF
     writer.AppendNumber(static_cast<std::uint32_t>(group.key->size()));
     writer.Append(*group.key);
     writer.AppendNumber(group.size);
+    std::uint64_t previousB = 0;
     ForEachBatch(group, [&](std::uint64_t b, std::uint64_t size, FileReader& reader) {
-      writer.AppendNumber(b);
-      writer.AppendNumber(size);
+      writer.AppendVarint(b - previousB);
+      writer.AppendVarint(size);
+      previousB = b;
       for (std::uint64_t k = 0; k < size; ++k) writer.Append(reader.TakeRecord());
     });
   });

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -50,6 +51,15 @@ class FileWriter {
   void AppendNumber(Number number) {
     Append(std::string_view(reinterpret_cast<const char*>(&number), sizeof number));
   }
+  /// A number in as few bytes as it needs: seven bits a byte, the lowest
+  /// first, the high bit set in every byte but the last.
+  void AppendVarint(std::uint64_t number) {
+    char bytes[10];
+    std::size_t size = 0;
+    for (; number >= 0x80; number >>= 7) bytes[size++] = static_cast<char>((number & 0x7F) | 0x80);
+    bytes[size++] = static_cast<char>(number);
+    Append(std::string_view(bytes, size));
+  }
   /// Writes what the buffer holds; returns where the writing ends.
   std::uint64_t Flush();
 
@@ -73,6 +83,16 @@ class FileReader {
     const std::string_view bytes = Take(sizeof number);
     std::copy(bytes.begin(), bytes.end(), reinterpret_cast<char*>(&number));
     return number;
+  }
+  /// A number that FileWriter::AppendVarint() wrote.
+  std::uint64_t TakeVarint() {
+    std::uint64_t number = 0;
+    for (unsigned shift = 0;; shift += 7) {
+      if (head_ == end_ && !Fill(1)) throw std::runtime_error("a temporary file ended early");
+      const auto byte = static_cast<unsigned char>(buffer_[head_++]);
+      number |= std::uint64_t{byte & 0x7FU} << shift;
+      if ((byte & 0x80U) == 0) return number;
+    }
   }
   /// The next record: the bytes up to and with the next line break.
   std::string_view TakeRecord();
