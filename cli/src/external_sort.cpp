@@ -1,7 +1,5 @@
 #include "external_sort.h"
 
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -16,6 +14,7 @@
 #include "cli_error.h"
 #include "input_chunks.h"
 #include "quirkrank/engine.h"
+#include "quirkrank/platform/parallel.h"
 #include "replay_queue.h"
 #include "temporary_file.h"
 
@@ -432,14 +431,11 @@ class ResultWriter {
   std::string buffer_;
 };
 
-// The most runs one merge reads at once: each has a buffer of its own and a
-// descriptor, and a quarter of the budget goes to the buffers.
+// The most runs one merge reads at once: each has a buffer of its own, and
+// a quarter of the budget goes to the buffers.
 std::size_t MostRunsAtOnce(std::uint64_t budget) {
-  std::uint64_t most = budget / 4 / kLeastReadBuffer;
-  rlimit files{};
-  if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY)
-    most = std::min<std::uint64_t>(most, files.rlim_cur > 64 ? files.rlim_cur - 32 : 2);
-  return static_cast<std::size_t>(std::clamp<std::uint64_t>(most, 2, 4096));
+  return static_cast<std::size_t>(
+      std::clamp<std::uint64_t>(budget / 4 / kLeastReadBuffer, 2, 4096));
 }
 
 }  // namespace
@@ -509,6 +505,10 @@ void SortBeyondMemory(const ExternalRequest& request, const std::locale& collati
     std::size_t filling = 0;
     std::uint64_t end = 0;
     std::future<std::pair<Run, std::uint64_t>> writing;
+    // On one processor (--parallel=1), the run is written when it is taken.
+    const std::launch policy = detail::UsableProcessors() > 1
+                                   ? std::launch::async | std::launch::deferred
+                                   : std::launch::deferred;
     const auto finishWriting = [&] {
       if (!writing.valid()) return;
       const auto [run, runEnd] = writing.get();
@@ -521,7 +521,7 @@ void SortBeyondMemory(const ExternalRequest& request, const std::locale& collati
       const std::span<const std::string_view> items = slot.items->series.items();
       if (items.empty()) continue;
       finishWriting();
-      writing = std::async(std::launch::async | std::launch::deferred, [&, items, offset = end] {
+      writing = std::async(policy, [&, items, offset = end] {
         return WriteRun(items, survey.compareLength, collate, *store, offset, writeBytes);
       });
       filling ^= 1;
