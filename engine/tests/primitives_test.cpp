@@ -18,6 +18,7 @@
 #include "spell/spelling.h"
 #include "test_cases.h"
 #include "test_collations.h"
+#include "tuning.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "quirkrank/platform/buffer.h"
 #include "order/count_tree.h"
 #include "quirkrank/platform/parallel.h"
+#include "tuning.h"
 
 namespace quirkrank::detail {
 namespace {
@@ -261,9 +262,7 @@ void ReplayTies(PrefixGroups& groups, ReplayStrategy strategy, const Parallelism
                  static_cast<std::uint32_t>(itemCount) - groups.starts[g + 1], strategy);
     }
   };
-  // A replay costs some tens of nanoseconds a member.
-  constexpr std::size_t kMembersPerPiece = std::size_t{1} << 15;
-  const std::size_t workers = parallelism.PieceCount(itemCount, kMembersPerPiece);
+  const std::size_t workers = parallelism.PieceCount(itemCount, kItemsPerPiece);
   if (workers == 1) {
     GroupReplay replay;
     replayGroups(replay, 0, static_cast<std::uint32_t>(groupCount));

@@ -11,6 +11,7 @@
 #include "quirkrank/platform/parallel.h"
 #include "quirkrank/engine.h"
 #include "parse/series_cut.h"
+#include "tuning.h"
 
 namespace quirkrank {
 namespace {
@@ -278,8 +279,7 @@ std::string NormalizeSeries(std::string_view text) {
 }
 
 void NormalizeSeriesInPlace(std::span<char> text) {
-  constexpr std::size_t kPieceBytes = std::size_t{4} << 20;
-  detail::ForEachPiece(text.size(), kPieceBytes, [text](std::size_t begin, std::size_t end) {
+  detail::ForEachPiece(text.size(), detail::kNormalizedBytesPerPiece, [text](std::size_t begin, std::size_t end) {
     char* const bytes = text.data();
     constexpr std::size_t kStretch = 256;
     // A file of numbers often holds no space at all, and is only looked at;

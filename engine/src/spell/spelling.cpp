@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "quirkrank/engine.h"
+#include "tuning.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>

@@ -98,14 +98,9 @@ template <typename Item>
   return ((word & kHighHalves) | (((word + kOnes * 6) & kHighHalves) >> 4)) == kOnes * 0x33;
 }
 
-/// The pieces that AppendCheckedDigits copies and checks: small, so that one
-/// piece, the next, and the places of both stay in the first-level cache.
-/// (Measured on 300,000-digit items, SortSeries and a plain copy taking
-/// turns: pieces of 1 and 2 KiB alike, 4 KiB slower by a tenth.)
-inline constexpr std::size_t kCheckedPiece = std::size_t{2} << 10;
-
 /// Appends `item` to `out` and returns whether it held nothing but ASCII
-/// digits. Long items are checked piece by piece right after each piece is
+/// digits. Long items are checked piece by piece (kCheckedPiece, tuning.h)
+/// right after each piece is
 /// copied, while it is still in the cache, so checking costs no second trip
 /// through memory; meanwhile the next piece, or the start of `next` (the item
 /// to be appended after this one, if any), and its place in the room that
