@@ -237,8 +237,7 @@ void SortByCollation(const GroupCollation<Item>& collation, const std::vector<st
 }  // namespace
 
 template <typename Item>
-std::vector<std::int8_t> AskAboutNeighbours(const PrefixGroups& groups,
-                                            std::span<const Item> items,
+std::vector<std::int8_t> AskAboutNeighbours(const PrefixGroups& groups, std::span<const Item> items,
                                             std::size_t compareLength,
                                             const std::locale& collation) {
   const GroupCollation<Item> asked(groups, items, compareLength,

@@ -6,9 +6,16 @@
 #include "quirkrank/engine.h"
 #include "tuning.h"
 
+// The vector paths are written with x86's intrinsics: SSE2, which every
+// x86-64 has, and AVX2 where the processor has it. Every other processor,
+// WebAssembly included, takes the portable loops alone.
+#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
+#define QUIRKRANK_HAVE_SSE2_PATH 1
+#endif
+
 #if defined(__x86_64__)
 #include <immintrin.h>
-#elif defined(__SSE2__)
+#elif defined(QUIRKRANK_HAVE_SSE2_PATH)
 #include <emmintrin.h>
 #endif
 
@@ -110,7 +117,7 @@ struct FetchAhead {
 
   // Asks for the lines at `offset` of both, `offset` < size.
   void Fetch([[maybe_unused]] std::size_t offset) const noexcept {
-#if defined(__SSE2__)
+#if defined(QUIRKRANK_HAVE_SSE2_PATH)
     _mm_prefetch(source + offset, _MM_HINT_T0);
     _mm_prefetch(destination + offset, _MM_HINT_T0);
 #endif
@@ -188,7 +195,7 @@ __attribute__((target("avx2"))) std::size_t CheckDigitsAvx2(const unsigned char*
 }
 #endif
 
-#if defined(__SSE2__)
+#if defined(QUIRKRANK_HAVE_SSE2_PATH)
 // The same with SSE2, which every x86-64 has, 16 digits at a time. Without a
 // shuffle, the extra letters are counted by comparisons: lanes of digits
 // whose words have one extra letter, and lanes of those with two.
@@ -258,7 +265,7 @@ bool HasVectorPath(VectorPath path) noexcept {
     case VectorPath::kScalar:
       return true;
     case VectorPath::kSse2:
-#if defined(__SSE2__)
+#if defined(QUIRKRANK_HAVE_SSE2_PATH)
       return true;
 #else
       return false;
@@ -289,7 +296,7 @@ std::size_t KeyLength(std::string_view item, [[maybe_unused]] VectorPath path) n
 #if defined(QUIRKRANK_HAVE_AVX2_PATH)
     if (path == VectorPath::kAvx2) count = CountExtraLettersAvx2(bytes, size);
 #endif
-#if defined(__SSE2__)
+#if defined(QUIRKRANK_HAVE_SSE2_PATH)
     if (path == VectorPath::kSse2) count = CountExtraLettersSse2(bytes, size);
 #endif
   }
@@ -313,7 +320,7 @@ bool AllDigits(std::string_view text, [[maybe_unused]] VectorPath path,
 #if defined(QUIRKRANK_HAVE_AVX2_PATH)
   if (path == VectorPath::kAvx2) i = CheckDigitsAvx2(bytes, text.size(), digits, ahead);
 #endif
-#if defined(__SSE2__)
+#if defined(QUIRKRANK_HAVE_SSE2_PATH)
   if (path == VectorPath::kSse2) i = CheckDigitsSse2(bytes, text.size(), digits, ahead);
 #endif
   for (; i < text.size(); ++i) digits &= IsDigit(bytes[i]);

@@ -14,22 +14,9 @@
 #include <thread>
 #include <vector>
 
-#if defined(__linux__)
-#include <sched.h>
-#endif
+#include "quirkrank/platform/processors.h"
 
 namespace quirkrank::detail {
-
-/// The processors this thread may run on.
-inline std::size_t UsableProcessors() noexcept {
-#if defined(__linux__)
-  // The processors the process was given (taskset, cgroups), not all the
-  // machine's, which std::thread::hardware_concurrency() counts.
-  cpu_set_t set;
-  if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<std::size_t>(CPU_COUNT(&set));
-#endif
-  return std::max(1U, std::thread::hardware_concurrency());
-}
 
 /// How many threads the steps of one sort may share, and from what size a
 /// piece of a step is worth a thread of its own.
