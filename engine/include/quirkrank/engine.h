@@ -2,7 +2,7 @@
 // how its digits read as English words.
 //
 // Texts are UTF-8. A character is a code point; a byte that does not start a
-// well-formed code point counts as one character of its own.
+// well-formed code point counts as one character of its own (CharacterLength()).
 
 #ifndef QUIRKRANK_ENGINE_H_
 #define QUIRKRANK_ENGINE_H_
@@ -16,6 +16,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "quirkrank/characters.h"
 
 namespace quirkrank {
 

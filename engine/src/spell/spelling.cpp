@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "quirkrank/characters.h"
 #include "quirkrank/engine.h"
 #include "tuning.h"
 
@@ -43,34 +44,7 @@ namespace {
 
 bool IsDigit(unsigned char c) noexcept { return static_cast<unsigned char>(c - '0') <= 9; }
 
-bool InRange(std::string_view text, std::size_t pos, unsigned char lo, unsigned char hi) noexcept {
-  if (pos >= text.size()) return false;
-  const auto c = static_cast<unsigned char>(text[pos]);
-  return c >= lo && c <= hi;
-}
-
 }  // namespace
-
-std::size_t CharacterLength(std::string_view text, std::size_t pos) noexcept {
-  // The well-formed sequences of the Unicode standard (its table 3-7): the
-  // second byte's range depends on the first, which rules out overlong forms,
-  // surrogates and code points beyond U+10FFFF.
-  const auto lead = static_cast<unsigned char>(text[pos]);
-  const auto continues = [&](std::size_t at) { return InRange(text, pos + at, 0x80, 0xBF); };
-  if (lead < 0x80) return 1;
-  if (lead >= 0xC2 && lead <= 0xDF) return continues(1) ? 2 : 1;
-  if (lead >= 0xE0 && lead <= 0xEF) {
-    const unsigned char lo = lead == 0xE0 ? 0xA0 : 0x80;
-    const unsigned char hi = lead == 0xED ? 0x9F : 0xBF;
-    return InRange(text, pos + 1, lo, hi) && continues(2) ? 3 : 1;
-  }
-  if (lead >= 0xF0 && lead <= 0xF4) {
-    const unsigned char lo = lead == 0xF0 ? 0x90 : 0x80;
-    const unsigned char hi = lead == 0xF4 ? 0x8F : 0xBF;
-    return InRange(text, pos + 1, lo, hi) && continues(2) && continues(3) ? 4 : 1;
-  }
-  return 1;
-}
 
 void ThrowFirstNonDigit(std::string_view item, std::size_t index) {
   const auto* bad = std::find_if_not(item.begin(), item.end(),

@@ -49,10 +49,6 @@ enum class VectorPath { kScalar, kSse2, kAvx2 };
 /// The fastest path this machine runs.
 [[nodiscard]] VectorPath BestVectorPath() noexcept;
 
-/// Returns the byte length of the character that starts at `pos` of `text`:
-/// the length of a well-formed UTF-8 sequence, or 1 for a byte that starts none.
-[[nodiscard]] std::size_t CharacterLength(std::string_view text, std::size_t pos) noexcept;
-
 /// Throws the EConvertError for the first character of `item` that is not a
 /// digit, with `index`, the item's place in its series. `item` must hold one.
 [[noreturn]] void ThrowFirstNonDigit(std::string_view item, std::size_t index);
