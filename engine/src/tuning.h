@@ -12,10 +12,10 @@ namespace quirkrank::detail {
 
 /// The fewest items a piece of a threaded step over the items holds (the
 /// first pass over them, the radix sort's splits, the tie replays, the
-/// result's places and copy): a step costs a few nanoseconds to some tens of
-/// nanoseconds an item, and handing a piece to a thread some microseconds,
-/// starting the thread some tens; at this size a thread's cost is a small
-/// part of its piece's.
+/// result's places and copy): each of these steps costs little an item, and
+/// a thread, started once per call and handed a piece per step, costs as
+/// much as thousands of items; at this size its cost is a small part of its
+/// piece's.
 inline constexpr std::size_t kItemsPerPiece = std::size_t{1} << 15;
 
 /// The shortest series whose sort runs on threads at all: a step is cut only
@@ -25,8 +25,8 @@ inline constexpr std::size_t kShortestThreadedSeries = 2 * kItemsPerPiece;
 
 /// The fewest groups a piece of the questions to the collation about
 /// neighbouring groups holds: a question is a call of the collation's
-/// compare() on two cut keys, which costs about a microsecond, far more than
-/// an item's share of any other step.
+/// compare() on two cut keys, which costs far more than an item's share of
+/// any other step, so much smaller pieces pay for a thread.
 inline constexpr std::size_t kGroupsPerQuestionPiece = 4096;
 
 /// The fewest pairs of runs a piece of one round of the collation's merge
@@ -55,6 +55,15 @@ inline constexpr std::size_t kNormalizedBytesPerPiece = std::size_t{4} << 20;
 /// so its pieces are smaller.
 inline constexpr std::size_t kCutBytesPerPiece = std::size_t{1} << 20;
 
+/// What a tie group's replay weighs its two ways by, in units of a member
+/// moved by the queue: a batch of the queue (kReplayBatchCost), and a step
+/// of a walk through the backward replay's tree (kReplayTreeStepCost). They
+/// are fitted to whole sorts of many tie groups, whose work does not stay in
+/// the first caches as one group's alone does: there the weights that made
+/// the sort fastest are these, larger than a group alone would suggest.
+inline constexpr std::size_t kReplayBatchCost = 64;
+inline constexpr std::size_t kReplayTreeStepCost = 32;
+
 /// The collation's model is checked once per locale and process, by some
 /// 41,000 comparisons of short texts; asking the collation instead costs a
 /// comparison of two cut keys per group, whose cost grows with the letters
@@ -66,8 +75,7 @@ inline constexpr std::size_t kLettersCountedPerGroup = 64;
 
 /// Regrouping, when the collation reorders or merges the groups of byte
 /// order, moves every member and counts its greater items anew on one
-/// thread, some tens of nanoseconds an item: from this many items on, that
-/// costs more than the model's check.
+/// thread: from this many items on, that costs more than the model's check.
 inline constexpr std::size_t kItemsTheCheckCosts = 200'000;
 
 }  // namespace quirkrank::detail

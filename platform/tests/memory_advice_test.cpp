@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <numeric>
@@ -46,16 +47,18 @@ TEST(MemoryAdviceTest, LeavesWhatABlockHoldsAsItWas) {
 
 TEST(BufferTest, LargeBlocksHoldWhatTheyAreGiven) {
   for (const std::size_t count : {std::size_t{1000}, kHugeBuffer / sizeof(std::uint32_t) + 1}) {
+    std::vector<std::uint32_t> expected(count);
+    std::iota(expected.begin(), expected.end(), 7U);
     Buffer<std::uint32_t> buffer(count);
     std::iota(buffer.begin(), buffer.end(), 7U);
-    EXPECT_EQ(buffer.front(), 7U);
-    EXPECT_EQ(buffer.back(), static_cast<std::uint32_t>(7 + count - 1));
+    EXPECT_TRUE(std::equal(buffer.begin(), buffer.end(), expected.begin(), expected.end()));
     if (TakesHugePageAdvice() && count * sizeof(std::uint32_t) >= kHugeBuffer) {
       // Aligned to a huge page, so that the advice takes all of the block.
       EXPECT_EQ(reinterpret_cast<std::uintptr_t>(buffer.data()) % kHugePage, 0U);
     }
+    // Growing it keeps what it held.
     buffer.resize(2 * count);
-    EXPECT_EQ(buffer[count - 1], static_cast<std::uint32_t>(7 + count - 1));
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), buffer.begin()));
   }
 }
 

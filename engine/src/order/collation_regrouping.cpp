@@ -113,8 +113,7 @@ class GroupCollation {
 
   // The order of every group in `sequence` with the one before it (-1, 0
   // or 1) into `order`, at the later one's place, on several threads for
-  // many groups. Keys up to the compared length cost a call each of about a
-  // microsecond, so a thread pays for itself from a few thousand on.
+  // many groups, in pieces of kGroupsPerQuestionPiece (tuning.h).
   void CompareNeighbours(const std::vector<std::uint32_t>& sequence, bool inParallel,
                          std::vector<std::int8_t>& order) const {
     order.assign(sequence.size(), 0);

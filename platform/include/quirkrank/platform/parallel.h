@@ -76,8 +76,8 @@ class ThreadFailures {
 };
 
 /// Threads that one call starts once and hands all its threaded steps to, in
-/// turn: starting a thread costs some tens of microseconds, far more under
-/// load, and a sort of a long series has a dozen steps. A step is run by
+/// turn: starting a thread costs far more than handing it a step, more
+/// still under load, and a sort of a long series has a dozen steps. A step is run by
 /// Run() or, on the thread that made the team, by everything below while a
 /// TeamScope names it. The team's threads wait between steps without
 /// spinning, and end with the team.
