@@ -23,9 +23,9 @@
 #include "order/count_tree.h"
 #include "order/greater_counter.h"
 #include "order/prefix_groups.h"
+#include "order/tie_replay.h"
 #include "quirkrank/bubble_passes.h"
 #include "quirkrank/engine.h"
-#include "order/tie_replay.h"
 #include "tuning.h"
 
 // Allocation accounting, for the peak memory of one call.

@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
+#include "order/sort_series.h"
 #include "quirkrank/bubble_passes.h"
 #include "quirkrank/engine.h"
-#include "order/sort_series.h"
 #include "test_cases.h"
 #include "test_threads.h"
 #include "tuning.h"

@@ -254,12 +254,10 @@ bool ModelPaysFor(std::size_t groups, std::size_t compareLength) noexcept {
   // strcoll stops soon after the first difference, and neighbouring groups
   // share about as many letters as their keys are long, up to a few dozen,
   // so a question costs about as much as its letters, up to a bound.
-  return groups >= kLettersTheCheckCosts /
-                       std::clamp<std::size_t>(compareLength, 1, kLettersCountedPerGroup);
+  return groups >=
+         kLettersTheCheckCosts / std::clamp<std::size_t>(compareLength, 1, kLettersCountedPerGroup);
 }
 
-bool ModelPaysForRegrouping(std::size_t items) noexcept {
-  return items >= kItemsTheCheckCosts;
-}
+bool ModelPaysForRegrouping(std::size_t items) noexcept { return items >= kItemsTheCheckCosts; }
 
 }  // namespace quirkrank::detail

@@ -8,13 +8,13 @@
 #include <string_view>
 #include <vector>
 
+#include "order/prefix_groups.h"
+#include "order/sort_series.h"
+#include "order/tie_replay.h"
+#include "quirkrank/engine.h"
 #include "quirkrank/platform/buffer.h"
 #include "quirkrank/platform/parallel.h"
-#include "order/prefix_groups.h"
-#include "quirkrank/engine.h"
-#include "order/sort_series.h"
 #include "spell/spelling.h"
-#include "order/tie_replay.h"
 #include "tuning.h"
 
 namespace quirkrank {

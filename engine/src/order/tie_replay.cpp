@@ -6,8 +6,8 @@
 #include <span>
 #include <vector>
 
-#include "quirkrank/platform/buffer.h"
 #include "order/count_tree.h"
+#include "quirkrank/platform/buffer.h"
 #include "quirkrank/platform/parallel.h"
 #include "tuning.h"
 
