@@ -18,6 +18,7 @@
 namespace quirkrank::detail {
 namespace {
 
+// Asks the cache for the line at `address`, where the compiler can say so.
 void Prefetch(const void* address) noexcept {
 #if defined(__GNUC__) || defined(__clang__)
   __builtin_prefetch(address);
