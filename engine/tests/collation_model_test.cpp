@@ -15,12 +15,12 @@
 #include <tuple>
 #include <vector>
 
-#include "order/bucket_order.h"
 #include "collation/collation_model.h"
+#include "order/bucket_order.h"
+#include "order/sort_series.h"
 #include "quirkrank/bubble_passes.h"
 #include "quirkrank/engine.h"
 #include "random_series.h"
-#include "order/sort_series.h"
 #include "test_cases.h"
 #include "test_collations.h"
 

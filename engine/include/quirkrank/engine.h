@@ -2,7 +2,7 @@
 // how its digits read as English words.
 //
 // Texts are UTF-8. A character is a code point; a byte that does not start a
-// well-formed code point counts as one character of its own.
+// well-formed code point counts as one character of its own (CharacterLength()).
 
 #ifndef QUIRKRANK_ENGINE_H_
 #define QUIRKRANK_ENGINE_H_
@@ -16,6 +16,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "quirkrank/characters.h"
 
 namespace quirkrank {
 
@@ -177,9 +179,11 @@ class SeriesItems {
 /// When many thousand keys differ, the standard facet of a locale known by
 /// its name is asked from several threads at once; the call returns when
 /// every answer is in, and the result does not depend on them. A facet of
-/// one's own is asked from the calling thread alone. From 65,536 items on,
-/// the rest of the work is shared among the processors the process may run
-/// on in the same way; the items are only read there.
+/// one's own is asked from the calling thread alone. A series long enough to
+/// give two threads a piece each of the smallest piece worth a thread (some
+/// tens of thousands of items; docs/engine.md tells the rule) has the rest of
+/// the work shared among the processors the process may run on in the same
+/// way; the items are only read there.
 ///
 /// Returns the ordered items, each followed by one space; "" for no items.
 /// Throws EConvertError for the first character, in item order, that is not an

@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "quirkrank/platform/parallel.h"
-#include "test_cases.h"
 
 namespace {
 
