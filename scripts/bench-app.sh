@@ -18,6 +18,7 @@ cmake --preset release
 cmake --build --preset release -j "$(nproc)" \
   --target quirkrank_first_frame plain_window startup_bench click_bench long_text_bench
 
+. ./scripts/lib/wait.sh
 . ./scripts/lib/xvfb.sh
 trap xvfb_stop EXIT
 xvfb_start

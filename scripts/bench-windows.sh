@@ -17,6 +17,7 @@ set -eu
 cd "$(dirname "$0")/.."
 
 ./scripts/install-deps.sh
+. ./scripts/lib/wait.sh
 . ./scripts/lib/xvfb.sh
 . ./scripts/lib/wine-desktop.sh
 trap wine_desktop_stop EXIT

@@ -1,4 +1,5 @@
 #!/bin/sh
+# shellcheck disable=SC2154 # the windows' geometry is set by eval, as *_X, *_Y, *_WIDTH, *_HEIGHT
 # Takes two screenshots of the Windows window (the 32-bit build) under Wine in
 # Xvfb, where openbox draws the title bars: the window as it starts
 # (OUTPUT_DIR/screenshot-windows.png), and the window with the failure report
@@ -15,6 +16,7 @@ cmake --preset windows-x86
 cmake --build --preset windows-x86 -j "$(nproc)" --target quirkRank
 program=build/windows-x86/win32/quirkRank.exe
 
+. ./scripts/lib/wait.sh
 . ./scripts/lib/xvfb.sh
 . ./scripts/lib/wine-desktop.sh
 trap wine_desktop_stop EXIT
