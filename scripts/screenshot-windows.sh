@@ -11,7 +11,8 @@ cd "$(dirname "$0")/.."
 out="${1:-docs}"
 mkdir -p "$out"
 
-./scripts/install-deps.sh
+# Xvfb, xdotool and the rest of the tests' tools drive the windows.
+./scripts/install-deps.sh windows tests
 cmake --preset windows-x86
 cmake --build --preset windows-x86 -j "$(nproc)" --target quirkRank
 program=build/windows-x86/win32/quirkRank.exe
