@@ -30,7 +30,7 @@ for preset in windows-x86 windows-x64; do
 done
 
 for preset in windows-x86 windows-x64; do
-  build="$PWD/build/$preset/windows"
+  build="$PWD/build/$preset/win32"
   echo "== $preset"
   # Windows programs see the Unix file system as drive Z:.
   wine_desktop_start ./scripts/lib/wine-run.sh "$build/bench/wine-prefix"
