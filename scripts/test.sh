@@ -18,6 +18,16 @@ usage() {
   exit 2
 }
 
+# Whether the presets hold the web page's workflow preset: as CMake reads
+# them, or, where CMake is not installed yet, as the file names it.
+has_web_preset() {
+  if command -v cmake >/dev/null; then
+    cmake --list-presets=workflow 2>/dev/null | grep -q '^ *"web"'
+  else
+    grep -q '"name": *"web"' CMakePresets.json
+  fi
+}
+
 everything=no
 if [ $# -eq 0 ]; then
   everything=yes
@@ -41,7 +51,7 @@ for suite in "$@"; do
       # The web page brings its own workflow preset and what it needs
       # (install-deps.sh web); until this tree holds the preset, the suite is
       # skipped, and nothing is installed for it.
-      if cmake --list-presets=workflow 2>/dev/null | grep -q '^ *"web"'; then
+      if has_web_preset; then
         middle="$middle web"
         purposes="$purposes web"
       else
