@@ -16,7 +16,8 @@ cd "$(dirname "$0")/.."
 count="${1:-10000000}"
 runs="${2:-5}"
 
-./scripts/install-deps.sh
+# The release preset configures the tests and the benchmarks too.
+./scripts/install-deps.sh window tests benchmarks
 cmake --preset release
 cmake --build --preset release -j "$(nproc)" --target quirkrank-cli cli_steps_bench
 

@@ -15,7 +15,8 @@
 set -eu
 cd "$(dirname "$0")/.."
 
-./scripts/install-deps.sh
+# The release preset configures the tests and the benchmarks too.
+./scripts/install-deps.sh window tests benchmarks
 cmake --preset release
 cmake --build --preset release -j "$(nproc)" --target engine_bench
 

@@ -16,7 +16,9 @@
 set -eu
 cd "$(dirname "$0")/.."
 
-./scripts/install-deps.sh
+# Xvfb, xdotool and the rest of the tests' tools drive the windows.
+./scripts/install-deps.sh windows tests
+. ./scripts/lib/wait.sh
 . ./scripts/lib/xvfb.sh
 . ./scripts/lib/wine-desktop.sh
 trap wine_desktop_stop EXIT

@@ -9,6 +9,8 @@
 # usage: real_window_test.sh PROGRAM SCRIPTS_LIB DESKTOP_ENTRY
 set -eu
 program="$1"
+# shellcheck source=../../scripts/lib/wait.sh
+. "$2/wait.sh"
 # shellcheck source=../../scripts/lib/xvfb.sh
 . "$2/xvfb.sh"
 # shellcheck source=../../scripts/lib/checks.sh
@@ -77,12 +79,11 @@ press_button() {
 }
 # The X11 primary selection, once it holds TEXT, or what it holds after a
 # minute.
+primary_is() { # TEXT
+  [ "$(xclip -o -selection primary 2>/dev/null || true)" = "$1" ]
+}
 primary_selection() { # TEXT
-  tries=0
-  while [ "$(xclip -o -selection primary 2>/dev/null || true)" != "$1" ] && [ "$tries" -lt 1200 ]; do
-    tries=$((tries + 1))
-    sleep 0.05
-  done
+  wait_for 60 primary_is "$1" || true
   xclip -o -selection primary 2>/dev/null || true
 }
 
