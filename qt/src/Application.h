@@ -19,8 +19,6 @@
 #include <exception>
 #include <utility>
 
-#include "LongTextCaret.h"
-
 class QKeyEvent;
 class QWidget;
 
@@ -60,9 +58,8 @@ class Application : public QApplication {
   /// Takes main()'s arguments, which must outlive the object (as for
   /// QApplication). Makes the window's designed face, "MS Sans Serif", fall
   /// back to a narrow sans serif in which its captions keep their places,
-  /// gives every window the program's icon and the desktop entry's name,
-  /// QUIRKRANK_APP_ID, and keeps the caret steady in a box with a long text
-  /// (LongTextCaret).
+  /// and gives every window the program's icon and the desktop entry's name,
+  /// QUIRKRANK_APP_ID.
   Application(int& argc, char** argv);
 
   /// The application's title: DefaultTitle() of the running executable.
@@ -73,9 +70,6 @@ class Application : public QApplication {
   /// frontend::FailureReportText() of the failure. Never throws: should the report itself fail, a
   /// line goes to standard error instead.
   static void HandleException(const std::exception_ptr& failure) noexcept;
-
- private:
-  LongTextCaret longTextCaret_;
 };
 
 /// Runs `handler` and reports what escapes it, so that nothing unwinds past.

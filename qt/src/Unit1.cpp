@@ -139,6 +139,10 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   designed.setStyleStrategy(QFont::PreferNoShaping);
   ui.Edit1->setFont(designed);
   ui.edit2->setFont(designed);
+  // What a box's own actions throw (a paste too large to hold) is reported
+  // as a failure of the click is.
+  ui.Edit1->setFailureHandler(&quirkrank::Application::HandleException);
+  ui.edit2->setFailureHandler(&quirkrank::Application::HandleException);
   if (isWindow()) {
     move(PlaceOnItsScreen(geometry()));
     new FramePlacement(*this);

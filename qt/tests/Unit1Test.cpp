@@ -23,7 +23,6 @@
 #include <memory>
 
 #include "LongLineEdit.h"
-#include "LongTextCaret.h"
 #include "TestSupport.h"
 #include "Unit1.h"
 
@@ -413,9 +412,11 @@ void Unit1Test::placement() {
 
 // The caret stops blinking while the focused box holds more than
 // kSteadyCaretLength characters, whichever box it is and however the text got
-// there, and blinks again at the platform's pace otherwise.
+// there, and blinks again at the platform's pace otherwise. Each box decides
+// for itself: the application's flash time, which every other widget's caret
+// follows, never changes.
 void Unit1Test::longTextKeepsTheCaretSteady() {
-  constexpr qsizetype kLimit = quirkrank::LongTextCaret::kSteadyCaretLength;
+  constexpr qsizetype kLimit = LongLineEdit::kSteadyCaretLength;
   const QString longest = u"1 "_s.repeated(kLimit / 2);  // as long as a blinking text may be
   const QString tooLong = longest + u'2';
   QStyleHints* hints = QGuiApplication::styleHints();
@@ -423,6 +424,7 @@ void Unit1Test::longTextKeepsTheCaretSteady() {
   // with "4" in the focused series box.
   const int platformFlashTime = hints->cursorFlashTime();
   QVERIFY(platformFlashTime > 0);
+  QVERIFY(edit1_->isCaretBlinking());
 
   const auto paste = [](LongLineEdit* box, const QString& text) {
     QGuiApplication::clipboard()->setText(text);
@@ -433,36 +435,40 @@ void Unit1Test::longTextKeepsTheCaretSteady() {
   struct Step {
     const char* what;
     std::function<void()> action;
-    bool steady;
+    bool blinking;  // whether the focused box's caret blinks, if a box has the focus
   };
   const Step steps[] = {
-      {"a text as long as may blink, pasted", [&] { paste(edit1_, longest); }, false},
-      {"one more character typed", [&] { QTest::keyClick(edit1_, Qt::Key_2); }, true},
+      {"a text as long as may blink, pasted", [&] { paste(edit1_, longest); }, true},
+      {"one more character typed", [&] { QTest::keyClick(edit1_, Qt::Key_2); }, false},
       {"the focus on the button", [&] { QTest::keyClick(edit1_, Qt::Key_Tab); }, false},
       {"a click that puts a long result into edit2", [&] { Press(); }, false},
       {"the focus back in the long series", [&] { QTest::mouseClick(edit1_, Qt::LeftButton); },
-       true},
-      {"the last character deleted", [&] { QTest::keyClick(edit1_, Qt::Key_Backspace); }, false},
+       false},
+      {"the last character deleted", [&] { QTest::keyClick(edit1_, Qt::Key_Backspace); }, true},
       {"the deletion undone", [&] { QTest::keyClick(edit1_, Qt::Key_Z, Qt::ControlModifier); },
-       true},
+       false},
       {"the focus in the long result",
        [&] {
          QTest::keyClick(edit1_, Qt::Key_Tab);
          QTest::keyClick(button1_, Qt::Key_Tab);
        },
-       true},
-      {"the result replaced by a short text", [&] { paste(edit2_, u"7"_s); }, false},
-      {"a long text set by the program", [&] { edit2_->setText(tooLong); }, true},
+       false},
+      {"the result replaced by a short text", [&] { paste(edit2_, u"7"_s); }, true},
+      {"a long text set by the program", [&] { edit2_->setText(tooLong); }, false},
       {"the window no longer active", [&] { QApplication::setActiveWindow(nullptr); }, false},
   };
   for (const Step& step : steps) {
     step.action();
     const auto* focused = qobject_cast<const LongLineEdit*>(QApplication::focusWidget());
-    QVERIFY2(hints->cursorFlashTime() == (step.steady ? 0 : platformFlashTime),
-             qPrintable(u"%1: the caret flashes every %2 ms, with %3 characters in the focus"_s
-                            .arg(QString::fromLatin1(step.what))
-                            .arg(hints->cursorFlashTime())
-                            .arg(focused != nullptr ? focused->text().size() : 0)));
+    for (const LongLineEdit* box : {edit1_, edit2_}) {
+      const bool blinks = box == focused && step.blinking;
+      QVERIFY2(box->isCaretBlinking() == blinks,
+               qPrintable(u"%1: the caret of %2 %3, with %4 characters"_s
+                              .arg(QString::fromLatin1(step.what), box->objectName(),
+                                   box->isCaretBlinking() ? u"blinks"_s : u"is steady"_s)
+                              .arg(box->text().size())));
+    }
+    QCOMPARE(hints->cursorFlashTime(), platformFlashTime);
   }
   QCOMPARE(edit2_->text(), tooLong);
   QCOMPARE(edit1_->text(), u"1,"_s.repeated(kLimit / 2) + u'2');
@@ -477,7 +483,7 @@ void Unit1Test::longTextStaysAnOrdinaryBox() {
   QTest::keyClick(edit1_, Qt::Key_A, Qt::ControlModifier);
   QTest::keyClick(edit1_, Qt::Key_V, Qt::ControlModifier);
   QCOMPARE(edit1_->text(), series);
-  QCOMPARE(QGuiApplication::styleHints()->cursorFlashTime(), 0);
+  QVERIFY(!edit1_->isCaretBlinking());
 
   QTest::keyClick(edit1_, Qt::Key_Home);
   QTest::keyClick(edit1_, Qt::Key_End, Qt::ShiftModifier);

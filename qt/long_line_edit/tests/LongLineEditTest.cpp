@@ -28,7 +28,6 @@
 
 #include "LongLineEdit.h"
 #include "LongLineEditAccessible.h"
-#include "TestSupport.h"
 
 using namespace Qt::StringLiterals;
 using quirkrank::LongLineEdit;
@@ -148,7 +147,8 @@ void LongLineEditTest::initTestCase() {
 void LongLineEditTest::init() {
   window_ = std::make_unique<QWidget>();
   window_->resize(400, 100);
-  QFont font(u"MS Sans Serif"_s);
+  // The narrow face in which the window shows its boxes.
+  QFont font(u"Liberation Sans Narrow"_s);
   font.setPixelSize(11);
   font.setStyleStrategy(QFont::PreferNoShaping);
   box_ = new LongLineEdit(window_.get());
@@ -817,6 +817,6 @@ void LongLineEditTest::windowKeysGoOn() {
   QCOMPARE(box_->text(), u"12"_s);
 }
 
-QUIRKRANK_TEST_MAIN(LongLineEditTest)
+QTEST_MAIN(LongLineEditTest)
 
 #include "LongLineEditTest.moc"

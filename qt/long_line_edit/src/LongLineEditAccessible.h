@@ -1,8 +1,8 @@
 // What screen readers see of a LongLineEdit: an editable text, named by its
 // buddy label, whose text, caret and selection they read and set.
 
-#ifndef QUIRKRANK_APP_LONGLINEEDITACCESSIBLE_H_
-#define QUIRKRANK_APP_LONGLINEEDITACCESSIBLE_H_
+#ifndef QUIRKRANK_LONG_LINE_EDIT_LONGLINEEDITACCESSIBLE_H_
+#define QUIRKRANK_LONG_LINE_EDIT_LONGLINEEDITACCESSIBLE_H_
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -69,4 +69,4 @@ class LongLineEditAccessible : public QAccessibleWidget,
 
 }  // namespace quirkrank
 
-#endif  // QUIRKRANK_APP_LONGLINEEDITACCESSIBLE_H_
+#endif  // QUIRKRANK_LONG_LINE_EDIT_LONGLINEEDITACCESSIBLE_H_
