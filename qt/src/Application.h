@@ -41,8 +41,9 @@ class FailureReport : public QMessageBox {
   /// Makes the box for `text`, shown as plain text, over `parent` (may be null).
   FailureReport(const QString& text, QWidget* parent);
 
-  /// What Ctrl+C puts on the clipboard: the caption, the text and the button,
-  /// each between lines of dashes.
+  /// What Ctrl+C puts on the clipboard: frontend::ReportCopyText() of the
+  /// caption, the text and the buttons' captions without their accelerators,
+  /// with "\n" line ends.
   [[nodiscard]] QString CopyText() const;
 
  protected:

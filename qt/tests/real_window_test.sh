@@ -113,7 +113,7 @@ xvfb_mark_clipboard
 xdotool key ctrl+c
 rule="---------------------------"
 check "the report, copied with Ctrl+C" \
-  "$(printf '%s\n' "$rule" quirkrank "$rule" "'x' is not a valid integer value." "$rule" OK "$rule")" \
+  "$(printf '%s\n' "$rule" quirkrank "$rule" "'x' is not a valid integer value." "$rule" "OK   " "$rule")" \
   "$(xvfb_copied)"
 xdotool key Return
 check "Enter closes the report" yes "$(xvfb_wait_gone quirkrank && echo yes || echo no)"
