@@ -986,12 +986,15 @@ void LongLineEditTest::accessibleTextAroundAnOffset() {
 }
 
 // A word longer than any stretch of text that the box lays out at once: a
-// megabyte without a blank. The box still travels, selects and shows it
-// whole, as a word of a few letters.
+// megabyte without a blank, each digit followed by joiners that take no room,
+// so that the stretch that would hold a box's width of plain digits holds a
+// tenth of it. The box still travels, selects and shows it whole, as a word
+// of a few letters.
 void LongLineEditTest::wordLongerThanTheLaidOutStretch() {
   QGuiApplication::styleHints()->setCursorFlashTime(0);
+  const QString joiners = QString(9, QChar(0x200D));  // ZERO WIDTH JOINER
   QString word;
-  for (int i = 0; word.size() < (1 << 20); ++i) word += QString::number(i % 10);
+  for (int i = 0; word.size() < (1 << 20); ++i) word += QString::number(i % 10) + joiners;
   const QString text = word + u" 5"_s;
   box_->setText(text);
   QTest::keyClick(box_, Qt::Key_Home);
@@ -1014,9 +1017,9 @@ void LongLineEditTest::wordLongerThanTheLaidOutStretch() {
   box_->setCursorPosition(500'000);
   QTest::keyClick(box_, Qt::Key_Left);
   const int first = box_->firstVisibleCharacter();
-  QCOMPARE(first, 499'999);
+  QCOMPARE(first, 499'990);
   window_->setFocus();
-  qt_->setText(text.mid(first, 200));
+  qt_->setText(text.mid(first, 5'000));
   qt_->setCursorPosition(0);
   QCOMPARE(DifferingPixels(box_->grab().toImage(), qt_->grab().toImage()), 0);
 }
