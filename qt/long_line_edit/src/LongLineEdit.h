@@ -2,12 +2,12 @@
 //
 // Qt's line edit lays out its whole text after every change and itemizes,
 // measures and draws the whole line on every repaint, whatever part of it
-// shows: on a text of 1 MiB a key press takes a quarter of a second. This box
-// holds its text in a LineEditModel and lays out only the characters that
-// show, and those near the caret. It looks and behaves as Qt's line edit
-// does: the style's frame and colours, the caret, selection with keys and
-// mouse, the clipboard and X11's primary selection, undo, the context menu,
-// input methods and what screen readers see.
+// shows, so that its answers grow with the text (docs/window.md has the
+// figures). This box holds its text in a LineEditModel and lays out only the
+// characters that show, and those near the caret. It looks and behaves as
+// Qt's line edit does: the style's frame and colours, the caret, selection
+// with keys and mouse, the clipboard and X11's primary selection, undo, the
+// context menu, input methods and what screen readers see.
 //
 // The box is a component of its own: it knows nothing of the program that
 // uses it, which hands it a failure handler (setFailureHandler()).
