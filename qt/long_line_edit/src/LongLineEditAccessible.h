@@ -59,6 +59,14 @@ class LongLineEditAccessible : public QAccessibleWidget,
 
  private:
   [[nodiscard]] LongLineEdit* box() const;
+
+  // One of Qt's searches of the text around an offset, run on the box's text
+  // near `offset` only, its offsets counted from the start of the whole text.
+  using Search = QString (QAccessibleTextInterface::*)(int, QAccessible::TextBoundaryType, int*,
+                                                       int*) const;
+  [[nodiscard]] QString SearchNear(Search search, int offset,
+                                   QAccessible::TextBoundaryType boundaryType, int* startOffset,
+                                   int* endOffset) const;
 };
 
 /// The accessibility factory's part for the box: the interface of a
