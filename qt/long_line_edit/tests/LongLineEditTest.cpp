@@ -894,7 +894,6 @@ void LongLineEditTest::windowShortcutsLeaveTheBoxItsKeys() {
   QShortcut windowShortcut(shortcut, window_.get());
   int fired = 0;
   connect(&windowShortcut, &QShortcut::activated, this, [&fired] { ++fired; });
-  QTest::keyClick(box_, Qt::Key_Z, Qt::ControlModifier);  // nothing to undo yet
   box_->setText(u"12"_s);
   QTest::keyClick(box_, Qt::Key_3);
   Send(box_, key);
