@@ -247,92 +247,103 @@ void LongLineEdit::ReportFailure(const std::exception_ptr& failure) const noexce
 }
 
 bool LongLineEdit::event(QEvent* event) {
-  bool handled = false;
-  // An exception must not unwind through Qt's frames; a paste too large to
-  // hold goes to the failure handler.
-  Guarded([&] {
-    // A window's shortcut on a key that the box answers (Ctrl+Z, Ctrl+A, a
-    // digit) must not take it from the box while the box has the focus.
-    if (event->type() == QEvent::ShortcutOverride) {
+  // A window's shortcut on a key that the box answers (Ctrl+Z, Ctrl+A, a
+  // digit) must not take it from the box while the box has the focus.
+  if (event->type() == QEvent::ShortcutOverride) {
+    Guarded([&] {
       auto* key = static_cast<QKeyEvent*>(event);
       if (IsHandledShortcut(*key)) key->accept();
-    }
-    handled = QWidget::event(event);
-  });
-  return handled;
+    });
+  }
+  // An exception must not unwind through Qt's frames, so each handler that
+  // Qt's event() calls guards itself: what it throws, as a paste too large to
+  // hold, goes to the failure handler.
+  return QWidget::event(event);
 }
 
 void LongLineEdit::mousePressEvent(QMouseEvent* event) {
-  if (event->button() == Qt::RightButton) return;
-  const QPoint point = event->position().toPoint();
-  if (event->button() == Qt::LeftButton && tripleClickTimer_.isActive() &&
-      (point - tripleClickPoint_).manhattanLength() < QApplication::startDragDistance()) {
-    selectAll();
-    CopyToSelection();
-    return;
-  }
-  const bool extend = event->modifiers() & Qt::ShiftModifier;
-  dragging_ = event->button() == Qt::LeftButton;
-  MoveCursor(PositionAtX(point.x()), extend);
+  Guarded([&] {
+    if (event->button() == Qt::RightButton) return;
+    const QPoint point = event->position().toPoint();
+    if (event->button() == Qt::LeftButton && tripleClickTimer_.isActive() &&
+        (point - tripleClickPoint_).manhattanLength() < QApplication::startDragDistance()) {
+      selectAll();
+      CopyToSelection();
+      return;
+    }
+    const bool extend = event->modifiers() & Qt::ShiftModifier;
+    dragging_ = event->button() == Qt::LeftButton;
+    MoveCursor(PositionAtX(point.x()), extend);
+  });
 }
 
 void LongLineEdit::mouseMoveEvent(QMouseEvent* event) {
-  if (!(event->buttons() & Qt::LeftButton) || !dragging_) return;
-  dragX_ = event->position().x();
-  MoveCursor(PositionAtX(dragX_), true);
-  // Past an edge the view keeps scrolling while the pointer stays there.
-  const QRectF line = LineRect();
-  if (dragX_ < line.left() || dragX_ > line.right()) {
-    if (!dragScrollTimer_.isActive()) dragScrollTimer_.start(kDragScrollMs, this);
-  } else {
-    dragScrollTimer_.stop();
-  }
+  Guarded([&] {
+    if (!(event->buttons() & Qt::LeftButton) || !dragging_) return;
+    dragX_ = event->position().x();
+    MoveCursor(PositionAtX(dragX_), true);
+    // Past an edge the view keeps scrolling while the pointer stays there.
+    const QRectF line = LineRect();
+    if (dragX_ < line.left() || dragX_ > line.right()) {
+      if (!dragScrollTimer_.isActive()) dragScrollTimer_.start(kDragScrollMs, this);
+    } else {
+      dragScrollTimer_.stop();
+    }
+  });
 }
 
 void LongLineEdit::mouseReleaseEvent(QMouseEvent* event) {
-  dragScrollTimer_.stop();
-  if (event->button() == Qt::LeftButton) {
-    dragging_ = false;
-    CopyToSelection();
-  } else if (event->button() == Qt::MiddleButton &&
-             QGuiApplication::clipboard()->supportsSelection()) {
-    // X11's primary selection: a middle click pastes it where its press put
-    // the caret.
-    model_.deselect();
-    PasteFrom(QClipboard::Selection);
-  }
+  Guarded([&] {
+    dragScrollTimer_.stop();
+    if (event->button() == Qt::LeftButton) {
+      dragging_ = false;
+      CopyToSelection();
+    } else if (event->button() == Qt::MiddleButton &&
+               QGuiApplication::clipboard()->supportsSelection()) {
+      // X11's primary selection: a middle click pastes it where its press put
+      // the caret.
+      model_.deselect();
+      PasteFrom(QClipboard::Selection);
+    }
+  });
 }
 
 void LongLineEdit::mouseDoubleClickEvent(QMouseEvent* event) {
-  if (event->button() != Qt::LeftButton) return;
-  model_.selectWordAt(PositionAtX(event->position().x()));
-  Changed(true);
-  CopyToSelection();
-  dragging_ = false;
-  tripleClickTimer_.start(QApplication::doubleClickInterval(), this);
-  tripleClickPoint_ = event->position().toPoint();
+  Guarded([&] {
+    if (event->button() != Qt::LeftButton) return;
+    model_.selectWordAt(PositionAtX(event->position().x()));
+    Changed(true);
+    CopyToSelection();
+    dragging_ = false;
+    tripleClickTimer_.start(QApplication::doubleClickInterval(), this);
+    tripleClickPoint_ = event->position().toPoint();
+  });
 }
 
 void LongLineEdit::focusInEvent(QFocusEvent* event) {
-  // Tab selects the whole text, as in Qt's line edit, so that typing replaces it.
-  if ((event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason ||
-       event->reason() == Qt::ShortcutFocusReason) &&
-      !model_.hasSelection()) {
-    selectAll();
-  }
-  UpdateBlinking();
-  updateMicroFocus();
-  update();
-  QWidget::focusInEvent(event);
+  Guarded([&] {
+    // Tab selects the whole text, as in Qt's line edit, so that typing replaces it.
+    if ((event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason ||
+         event->reason() == Qt::ShortcutFocusReason) &&
+        !model_.hasSelection()) {
+      selectAll();
+    }
+    UpdateBlinking();
+    updateMicroFocus();
+    update();
+    QWidget::focusInEvent(event);
+  });
 }
 
 void LongLineEdit::focusOutEvent(QFocusEvent* event) {
-  if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason) {
-    deselect();
-  }
-  UpdateBlinking();
-  update();
-  QWidget::focusOutEvent(event);
+  Guarded([&] {
+    if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason) {
+      deselect();
+    }
+    UpdateBlinking();
+    update();
+    QWidget::focusOutEvent(event);
+  });
 }
 
 void LongLineEdit::changeEvent(QEvent* event) {
@@ -362,22 +373,24 @@ void LongLineEdit::resizeEvent(QResizeEvent* event) {
 }
 
 void LongLineEdit::timerEvent(QTimerEvent* event) {
-  if (event->timerId() == blinkTimer_.timerId()) {
-    caretShown_ = !caretShown_;
-    update(cursorRect());
-  } else if (event->timerId() == tripleClickTimer_.timerId()) {
-    tripleClickTimer_.stop();
-  } else if (event->timerId() == dragScrollTimer_.timerId()) {
-    if (!dragging_) {
-      dragScrollTimer_.stop();
-      return;
+  Guarded([&] {
+    if (event->timerId() == blinkTimer_.timerId()) {
+      caretShown_ = !caretShown_;
+      update(cursorRect());
+    } else if (event->timerId() == tripleClickTimer_.timerId()) {
+      tripleClickTimer_.stop();
+    } else if (event->timerId() == dragScrollTimer_.timerId()) {
+      if (!dragging_) {
+        dragScrollTimer_.stop();
+        return;
+      }
+      // The caret, at the pointer past the edge, is scrolled into view, and so
+      // the next character comes under the pointer.
+      MoveCursor(PositionAtX(dragX_), true);
+    } else {
+      QWidget::timerEvent(event);
     }
-    // The caret, at the pointer past the edge, is scrolled into view, and so
-    // the next character comes under the pointer.
-    MoveCursor(PositionAtX(dragX_), true);
-  } else {
-    QWidget::timerEvent(event);
-  }
+  });
 }
 
 bool LongLineEdit::isCaretBlinking() const { return blinkTimer_.isActive(); }
@@ -402,9 +415,11 @@ void LongLineEdit::UpdateBlinking() {
 }
 
 void LongLineEdit::contextMenuEvent(QContextMenuEvent* event) {
-  QMenu* menu = createStandardContextMenu();
-  menu->setAttribute(Qt::WA_DeleteOnClose);
-  menu->popup(event->globalPos());
+  Guarded([&] {
+    QMenu* menu = createStandardContextMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+  });
 }
 
 QMenu* LongLineEdit::createStandardContextMenu() {

@@ -249,9 +249,10 @@ class LongLineEdit : public QWidget {
   // Does `action`; `typed` is the key's text, for typing.
   void Perform(KeyAction action, const QString& typed);
 
-  // Runs `action` and hands what it throws to ReportFailure().
+  // Runs `action` and hands what it throws to ReportFailure(): every handler
+  // that Qt calls runs its work so.
   template <typename Action>
-  void Guarded(Action&& action) noexcept {
+  void Guarded(Action&& action) const noexcept {
     try {
       std::forward<Action>(action)();
     } catch (...) {
@@ -259,6 +260,8 @@ class LongLineEdit : public QWidget {
     }
   }
   void ReportFailure(const std::exception_ptr& failure) const noexcept;
+  // inputMethodQuery()'s answer, unguarded.
+  [[nodiscard]] QVariant InputMethodAnswer(Qt::InputMethodQuery query) const;
   void PasteFrom(int mode);
   void CopyToSelection() const;
   void DeleteSelected();

@@ -20,47 +20,55 @@
 namespace quirkrank {
 
 void LongLineEdit::inputMethodEvent(QInputMethodEvent* event) {
-  const bool input = !event->commitString().isEmpty() || event->preeditString() != preedit_ ||
-                     event->replacementLength() > 0;
-  // The surrounding text that inputMethodQuery() gave starts here; the
-  // event's positions count from it.
-  const qsizetype base = inputMethodQuery(Qt::ImAbsolutePosition).toLongLong() -
-                         inputMethodQuery(Qt::ImCursorPosition).toLongLong();
-  if (input && model_.hasSelection()) model_.removeSelection();
-  const qsizetype caret = model_.cursor();
-  if (event->replacementStart() == 0 && event->replacementLength() == 0) {
-    // A plain commit types, and merges with typing into one undo step.
-    model_.insert(event->commitString());
-  } else if (!event->commitString().isEmpty() || event->replacementLength() > 0) {
-    const qsizetype start =
-        qBound<qsizetype>(0, caret + event->replacementStart(), model_.text().size());
-    const qsizetype end = qMin(model_.text().size(), start + event->replacementLength());
-    model_.replace(start, end, event->commitString());
-  }
-  for (const QInputMethodEvent::Attribute& attribute : event->attributes()) {
-    if (attribute.type == QInputMethodEvent::Selection) {
-      const qsizetype start = base + attribute.start;
-      model_.setSelection(start, start + attribute.length);
+  Guarded([&] {
+    const bool input = !event->commitString().isEmpty() || event->preeditString() != preedit_ ||
+                       event->replacementLength() > 0;
+    // The surrounding text that inputMethodQuery() gave starts here; the
+    // event's positions count from it.
+    const qsizetype base = inputMethodQuery(Qt::ImAbsolutePosition).toLongLong() -
+                           inputMethodQuery(Qt::ImCursorPosition).toLongLong();
+    if (input && model_.hasSelection()) model_.removeSelection();
+    const qsizetype caret = model_.cursor();
+    if (event->replacementStart() == 0 && event->replacementLength() == 0) {
+      // A plain commit types, and merges with typing into one undo step.
+      model_.insert(event->commitString());
+    } else if (!event->commitString().isEmpty() || event->replacementLength() > 0) {
+      const qsizetype start =
+          qBound<qsizetype>(0, caret + event->replacementStart(), model_.text().size());
+      const qsizetype end = qMin(model_.text().size(), start + event->replacementLength());
+      model_.replace(start, end, event->commitString());
     }
-  }
-  preedit_ = event->preeditString();
-  preeditCursor_ = static_cast<int>(preedit_.size());
-  preeditCursorHidden_ = false;
-  preeditFormats_.clear();
-  for (const QInputMethodEvent::Attribute& attribute : event->attributes()) {
-    if (attribute.type == QInputMethodEvent::Cursor) {
-      preeditCursor_ = attribute.start;
-      preeditCursorHidden_ = attribute.length == 0;
-    } else if (attribute.type == QInputMethodEvent::TextFormat) {
-      const QTextCharFormat format = qvariant_cast<QTextFormat>(attribute.value).toCharFormat();
-      if (format.isValid()) preeditFormats_.append({attribute.start, attribute.length, format});
+    for (const QInputMethodEvent::Attribute& attribute : event->attributes()) {
+      if (attribute.type == QInputMethodEvent::Selection) {
+        const qsizetype start = base + attribute.start;
+        model_.setSelection(start, start + attribute.length);
+      }
     }
-  }
-  Changed(true);
-  event->accept();
+    preedit_ = event->preeditString();
+    preeditCursor_ = static_cast<int>(preedit_.size());
+    preeditCursorHidden_ = false;
+    preeditFormats_.clear();
+    for (const QInputMethodEvent::Attribute& attribute : event->attributes()) {
+      if (attribute.type == QInputMethodEvent::Cursor) {
+        preeditCursor_ = attribute.start;
+        preeditCursorHidden_ = attribute.length == 0;
+      } else if (attribute.type == QInputMethodEvent::TextFormat) {
+        const QTextCharFormat format = qvariant_cast<QTextFormat>(attribute.value).toCharFormat();
+        if (format.isValid()) preeditFormats_.append({attribute.start, attribute.length, format});
+      }
+    }
+    Changed(true);
+    event->accept();
+  });
 }
 
 QVariant LongLineEdit::inputMethodQuery(Qt::InputMethodQuery query) const {
+  QVariant answer;
+  Guarded([&] { answer = InputMethodAnswer(query); });
+  return answer;
+}
+
+QVariant LongLineEdit::InputMethodAnswer(Qt::InputMethodQuery query) const {
   // Input methods get the text near the caret, never megabytes of it.
   constexpr qsizetype kSurrounding = 1024;
   const QStringView text = model_.text();

@@ -125,15 +125,17 @@ bool LongLineEdit::IsHandledShortcut(const QKeyEvent& event) {
 }
 
 void LongLineEdit::keyPressEvent(QKeyEvent* event) {
-  const std::optional<KeyAction> action = ActionFor(*event);
-  if (!action) {
-    event->ignore();
-    return;
-  }
-  event->accept();
-  Perform(*action, event->text());
-  // Whatever the key did, the caret shows at once.
-  RestartBlinking();
+  Guarded([&] {
+    const std::optional<KeyAction> action = ActionFor(*event);
+    if (!action) {
+      event->ignore();
+      return;
+    }
+    event->accept();
+    Perform(*action, event->text());
+    // Whatever the key did, the caret shows at once.
+    RestartBlinking();
+  });
 }
 
 void LongLineEdit::Perform(KeyAction action, const QString& typed) {

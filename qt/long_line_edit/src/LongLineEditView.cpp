@@ -294,46 +294,48 @@ QSize LongLineEdit::minimumSizeHint() const {
 }
 
 void LongLineEdit::paintEvent([[maybe_unused]] QPaintEvent* event) {
-  QPainter painter(this);
-  const QPalette colours = palette();
-  const QStyleOptionFrame panel = FrameOption();
-  style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &painter, this);
-  const QRect contents = style()->subElementRect(QStyle::SE_LineEditContents, &panel, this);
-  painter.setClipRect(contents);
+  Guarded([&] {
+    QPainter painter(this);
+    const QPalette colours = palette();
+    const QStyleOptionFrame panel = FrameOption();
+    style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &painter, this);
+    const QRect contents = style()->subElementRect(QStyle::SE_LineEditContents, &panel, this);
+    painter.setClipRect(contents);
 
-  const Slice& visible = Visible();
-  const QTextLine line = visible.layout->lineAt(0);
-  const QFontMetrics metrics = fontMetrics();
-  // Qt's line edit centres the height of what it shows, and keeps the
-  // baseline where the font puts it whatever the script.
-  const int height = qMax(
-      metrics.height(),
-      metrics.boundingRect(visible.layout->text() + visible.layout->preeditAreaText()).height());
-  const int top = contents.y() + (contents.height() - height + 1) / 2;
-  const QPointF topLeft(contents.x() + kHorizontalMargin - firstOffset_,
-                        top - (qRound(line.ascent()) - metrics.ascent()));
+    const Slice& visible = Visible();
+    const QTextLine line = visible.layout->lineAt(0);
+    const QFontMetrics metrics = fontMetrics();
+    // Qt's line edit centres the height of what it shows, and keeps the
+    // baseline where the font puts it whatever the script.
+    const int height = qMax(
+        metrics.height(),
+        metrics.boundingRect(visible.layout->text() + visible.layout->preeditAreaText()).height());
+    const int top = contents.y() + (contents.height() - height + 1) / 2;
+    const QPointF topLeft(contents.x() + kHorizontalMargin - firstOffset_,
+                          top - (qRound(line.ascent()) - metrics.ascent()));
 
-  painter.setPen(colours.text().color());
-  QList<QTextLayout::FormatRange> selections;
-  if (model_.hasSelection()) {
-    const qsizetype start = qMax(model_.selectionStart(), visible.start);
-    const qsizetype end = qMin(model_.selectionEnd(), visible.end);
-    if (start < end) {
-      QTextLayout::FormatRange range;
-      range.start = visible.ToLayout(start);
-      range.length = visible.ToLayout(end) - range.start;
-      range.format.setBackground(colours.brush(QPalette::Highlight));
-      range.format.setForeground(colours.brush(QPalette::HighlightedText));
-      selections.append(range);
+    painter.setPen(colours.text().color());
+    QList<QTextLayout::FormatRange> selections;
+    if (model_.hasSelection()) {
+      const qsizetype start = qMax(model_.selectionStart(), visible.start);
+      const qsizetype end = qMin(model_.selectionEnd(), visible.end);
+      if (start < end) {
+        QTextLayout::FormatRange range;
+        range.start = visible.ToLayout(start);
+        range.length = visible.ToLayout(end) - range.start;
+        range.format.setBackground(colours.brush(QPalette::Highlight));
+        range.format.setForeground(colours.brush(QPalette::HighlightedText));
+        selections.append(range);
+      }
     }
-  }
-  visible.layout->draw(&painter, topLeft, selections, contents);
-  const qsizetype caret = model_.cursor();
-  if (hasFocus() && caretShown_ && !preeditCursorHidden_ && caret >= visible.start &&
-      caret <= visible.end) {
-    const int caretWidth = style()->pixelMetric(QStyle::PM_TextCursorWidth, &panel, this);
-    const int at = visible.ToLayout(caret) + (visible.preeditAt >= 0 ? preeditCursor_ : 0);
-    visible.layout->drawCursor(&painter, topLeft, at, caretWidth);
-  }
+    visible.layout->draw(&painter, topLeft, selections, contents);
+    const qsizetype caret = model_.cursor();
+    if (hasFocus() && caretShown_ && !preeditCursorHidden_ && caret >= visible.start &&
+        caret <= visible.end) {
+      const int caretWidth = style()->pixelMetric(QStyle::PM_TextCursorWidth, &panel, this);
+      const int at = visible.ToLayout(caret) + (visible.preeditAt >= 0 ? preeditCursor_ : 0);
+      visible.layout->drawCursor(&painter, topLeft, at, caretWidth);
+    }
+  });
 }
 }  // namespace quirkrank
