@@ -15,6 +15,9 @@ program="$1"
 . "$2/xvfb.sh"
 # shellcheck source=../../scripts/lib/checks.sh
 . "$2/checks.sh"
+# shellcheck source=../../scripts/lib/layout.sh
+. "$2/layout.sh"
+scripts_lib="$2"
 desktop_entry="$3"
 
 app=""
@@ -45,10 +48,11 @@ window_class() {
   xprop -id "$window" -notype WM_CLASS | sed -n 's/^WM_CLASS = "\([^"]*\)".*/\1/p'
 }
 
-# Points inside the controls, in the window's own coordinates.
-edit1="268 26"
-button1="92 60"
-edit2="268 98"
+# The middles of the controls, in the window's own coordinates, from the
+# layout table that the window is built from.
+edit1="$(control_centre "$scripts_lib" Edit1)"
+button1="$(control_centre "$scripts_lib" Button1)"
+edit2="$(control_centre "$scripts_lib" edit2)"
 
 at() { # CONTROL, then xdotool commands to chain after a click into it
   control="$1"
@@ -114,7 +118,7 @@ xvfb_mark_clipboard
 xdotool key ctrl+c
 rule="---------------------------"
 check "the report, copied with Ctrl+C" \
-  "$(printf '%s\n' "$rule" quirkrank "$rule" "'x' is not a valid integer value." "$rule" OK "$rule")" \
+  "$(printf '%s\n' "$rule" quirkrank "$rule" "'x' is not a valid integer value." "$rule" "OK   " "$rule")" \
   "$(xvfb_copied)"
 xdotool key Return
 check "Enter closes the report" yes "$(xvfb_wait_gone quirkrank && echo yes || echo no)"
