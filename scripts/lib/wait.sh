@@ -1,7 +1,7 @@
 # shellcheck shell=sh
-# Waiting for something that another process makes happen: a server's socket,
-# a window, a clipboard. Source this file before xvfb.sh, weston.sh and
-# wine-desktop.sh, which wait through it; it runs nothing by itself.
+# Waiting for something that another process makes happen (a server's socket,
+# a window, a clipboard), and ending such a server. Source this file before
+# xvfb.sh, weston.sh and wine-desktop.sh, which use it; it runs nothing by itself.
 #
 #   wait_for [--while PID] SECONDS COMMAND [ARGUMENT...]
 #       runs COMMAND in this shell until it succeeds, a twentieth of a second
@@ -43,4 +43,15 @@ wait_for() {
     fi
     sleep 0.05
   done
+}
+
+#   stop_server PID DIR
+#       ends the server PID and waits for it, then removes its folder DIR;
+#       either may be empty, when there is none.
+stop_server() {
+  if [ -n "$1" ]; then
+    kill "$1" 2>/dev/null || true
+    wait "$1" 2>/dev/null || true
+  fi
+  if [ -n "$2" ]; then rm -rf "$2"; fi
 }

@@ -44,12 +44,9 @@ weston_start() {
 }
 
 weston_stop() {
-  if [ -n "${weston_pid:-}" ]; then
-    kill "$weston_pid" 2>/dev/null || true
-    wait "$weston_pid" 2>/dev/null || true
-    weston_pid=""
-  fi
-  if [ -n "${weston_dir:-}" ]; then rm -rf "$weston_dir"; fi
+  stop_server "${weston_pid:-}" "${weston_dir:-}"
+  weston_pid=""
+  weston_dir=""
 }
 
 # A request reads like

@@ -40,12 +40,9 @@ xvfb_start() {
 }
 
 xvfb_stop() {
-  if [ -n "${xvfb_pid:-}" ]; then
-    kill "$xvfb_pid" 2>/dev/null || true
-    wait "$xvfb_pid" 2>/dev/null || true
-    xvfb_pid=""
-  fi
-  if [ -n "${xvfb_dir:-}" ]; then rm -rf "$xvfb_dir"; fi
+  stop_server "${xvfb_pid:-}" "${xvfb_dir:-}"
+  xvfb_pid=""
+  xvfb_dir=""
 }
 
 xvfb_windows() {
