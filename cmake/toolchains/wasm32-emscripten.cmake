@@ -20,7 +20,8 @@ string(APPEND CMAKE_EXE_LINKER_FLAGS_INIT
 # node's environment theirs (GoogleTest's shards, LC_ALL), its exit status
 # their main()'s. The web page's module sets its own.
 set(QUIRKRANK_NODE_PROGRAM_LINK_FLAGS
-  "-sENVIRONMENT=node -sWASM_ASYNC_COMPILATION=0 -sEXIT_RUNTIME=1 --pre-js ${CMAKE_CURRENT_LIST_DIR}/node-environment.js")
+  "-sENVIRONMENT=node -sWASM_ASYNC_COMPILATION=0 -sEXIT_RUNTIME=1 --pre-js ${CMAKE_CURRENT_LIST_DIR}/node-environment.js"
+  CACHE INTERNAL "The link flags of a program that node runs")
 string(APPEND CMAKE_EXE_LINKER_FLAGS_INIT " ${QUIRKRANK_NODE_PROGRAM_LINK_FLAGS}")
 
 # The linker runs emscripten's JavaScript optimizer under node, which needs
