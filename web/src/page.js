@@ -109,7 +109,13 @@
     }, kBusyAfterMilliseconds);
   }
 
+  let clicksEnded = 0;
+
   function clickEnded() {
+    if (running) {
+      // How many clicks have run to their end, for whoever watches the page.
+      document.documentElement.dataset.clicksEnded = String(++clicksEnded);
+    }
     running = false;
     clearTimeout(busyTimer);
     button.removeAttribute('aria-busy');

@@ -8,6 +8,7 @@
 #include <quirkrank/frontend.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -108,9 +109,16 @@ std::string FormCss() {
     rowLines.push_back(top);
     rowLines.push_back(top + height);
   }
-  // The gap that a grown caption keeps from the box beside it: the form's
-  // own margin.
-  const int gap = *lefts.begin();
+  // The gap that a grown caption keeps from the box beside it: the least
+  // that the design leaves between a label and the control to its right.
+  int gap = *lefts.begin();
+  for (const ControlLayout& control : kForm1Controls) {
+    const int room = quirkrank::frontend::RoomOnRow(control, kForm1Controls);
+    if (control.kind == ControlKind::kLabel && room != INT_MAX)
+      gap = std::min(gap, room - control.width);
+  }
+  // The form's own margin, around its controls on a narrow screen.
+  const int margin = *lefts.begin();
 
   std::ostringstream css;
   css << "/* Written by the build from frontend/layout/Form1.json: change that file. */\n";
@@ -166,11 +174,11 @@ std::string FormCss() {
   const double narrowest = static_cast<double>(kForm1.width) / -kForm1.font.height;
   css << "@container (max-width: " << narrowest << "em) {\n"
       << "  #" << kForm1.name << " {\n    display: flex;\n    flex-direction: column;\n"
-      << "    min-width: 0;\n    min-height: 0;\n    padding: " << Length(gap) << ";\n  }\n"
+      << "    min-width: 0;\n    min-height: 0;\n    padding: " << Length(margin) << ";\n  }\n"
       << "  #" << kForm1.name << " > * {\n    width: auto;\n    min-width: 0;\n    margin: 0;\n  }\n"
-      << "  #" << kForm1.name << " > label {\n    margin-top: " << Length(gap) << ";\n  }\n"
+      << "  #" << kForm1.name << " > label {\n    margin-top: " << Length(margin) << ";\n  }\n"
       << "  #" << kForm1.name << " > button {\n    align-self: flex-start;\n    max-width: 100%;\n"
-      << "    height: auto;\n    white-space: normal;\n    margin-top: " << Length(gap)
+      << "    height: auto;\n    white-space: normal;\n    margin-top: " << Length(margin)
       << ";\n  }\n}\n";
   return css.str();
 }
