@@ -66,8 +66,9 @@
         clickEnded();
         break;
       case 'failed':
-        clickEnded();
+        // The report first, so that a click pressed meanwhile waits for it.
         showReport(message.text, message.copy);
+        clickEnded();
         break;
       case 'stopped':
         stopped(message.message);
