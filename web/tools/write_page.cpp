@@ -172,10 +172,11 @@ std::string FormCss() {
   // the boxes as wide as the screen, nothing cut and nothing to scroll
   // sideways. Container units count in the form's font, as the form does.
   const double narrowest = static_cast<double>(kForm1.width) / -kForm1.font.height;
-  css << "@container (max-width: " << narrowest << "em) {\n"
+  css << "@container (width < " << narrowest << "em) {\n"
       << "  #" << kForm1.name << " {\n    display: flex;\n    flex-direction: column;\n"
       << "    min-width: 0;\n    min-height: 0;\n    padding: " << Length(margin) << ";\n  }\n"
-      << "  #" << kForm1.name << " > * {\n    width: auto;\n    min-width: 0;\n    margin: 0;\n  }\n"
+      << "  #" << kForm1.name << " > * {\n    width: auto;\n    min-width: 0;\n    margin: 0;\n"
+      << "    align-self: stretch;\n  }\n"
       << "  #" << kForm1.name << " > label {\n    margin-top: " << Length(margin) << ";\n  }\n"
       << "  #" << kForm1.name << " > button {\n    align-self: flex-start;\n    max-width: 100%;\n"
       << "    height: auto;\n    white-space: normal;\n    margin-top: " << Length(margin)
