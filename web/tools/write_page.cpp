@@ -122,6 +122,8 @@ std::string FormCss() {
 
   std::ostringstream css;
   css << "/* Written by the build from frontend/layout/Form1.json: change that file. */\n";
+  // Where the designed face is missing, narrow faces of its width stand in
+  // for it, as the Qt window substitutes them.
   css << ":root {\n  --designed-pixel: calc(1em / " << -kForm1.font.height << ");\n"
       << "  font: " << -kForm1.font.height << "px \"" << kForm1.font.name
       << "\", \"Microsoft Sans Serif\", \"Liberation Sans Narrow\", \"Nimbus Sans Narrow\", \"Arial Narrow\", sans-serif;\n"
