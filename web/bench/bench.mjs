@@ -7,7 +7,7 @@ import puppeteer from 'puppeteer-core';
 
 import {serve} from '../tools/serve.mjs';
 
-const site = process.argv[2];
+const [site, engineBench, nativeTimes] = process.argv.slice(2);
 const repeats = Number(process.env.QUIRKRANK_BENCH_REPEATS || 7);
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const ms = (value) => `${value.toFixed(1)} ms`;
@@ -106,6 +106,29 @@ for (const name of ['chromium', 'firefox']) {
   await browser.close();
 }
 await server.close();
+
+// The engine's program in Chromium against its native build on one processor.
+{
+  const folder = mkdtempSync(join(tmpdir(), 'quirkrank-engine-'));
+  for (const file of ['engine_bench.js', 'engine_bench.wasm']) copyFileSync(join(engineBench, file), join(folder, file));
+  writeFileSync(join(folder, 'index.html'), '<!DOCTYPE html><title>engine</title><script src="lines.js"></script>' +
+      '<script src="engine_bench.js"></script>');
+  writeFileSync(join(folder, 'lines.js'), 'var Module = {print(line) { (window.lines = window.lines || []).push(line); }};');
+  const engineServer = await serve({folder});
+  const browser = await launch('chromium');
+  const page = await browser.newPage();
+  await page.goto(engineServer.url);
+  await page.waitForFunction(() => (window.lines || []).length >= 2, {timeout: 120000, polling: 100});
+  const wasm = Object.fromEntries((await page.evaluate(() => window.lines)).map((l) => l.split(' ')));
+  const native = Object.fromEntries(nativeTimes.trim().split('\n').map((l) => l.split(' ')));
+  const names = {'1e6x6': '10^6 numbers of up to six digits', '1e5x30': '10^5 numbers of 30 digits'};
+  for (const key of Object.keys(names)) {
+    rows.unshift([`engine, wasm in Chromium / native on one thread: ${names[key]}`, ms(Number(wasm[key])),
+      ms(Number(native[key])), (Number(wasm[key]) / Number(native[key])).toFixed(2)]);
+  }
+  await browser.close();
+  await engineServer.close();
+}
 
 console.log(`| Figure (median of ${repeats}) | Measured | Against | Ratio |`);
 console.log('|---|---|---|---|');

@@ -118,15 +118,23 @@ EMSCRIPTEN_KEEPALIVE const char* quirkrank_set_title(const char* modulePath) noe
 }
 
 /// Sets the collation to Intl.Collator's for `languages`, a comma-separated
-/// list of language tags, and checks its model at once, so that the first
-/// click need not. Returns false, keeping the collation, for a list that is
-/// not one or when out of memory.
+/// list of language tags. Returns false, keeping the collation, for a list
+/// that is not one or when out of memory.
 EMSCRIPTEN_KEEPALIVE bool quirkrank_set_languages(const char* languages) noexcept {
   try {
-    std::locale collation = quirkrank::web::IntlCollation(languages);
-    const std::vector<std::string> warmUp{"0", "1"};
-    static_cast<void>(quirkrank::web::OrderByBrowserCollation(warmUp, collation));
-    State().collation = std::move(collation);
+    State().collation = quirkrank::web::IntlCollation(languages);
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+/// Checks the collation's model now, between clicks, so that the first
+/// click need not. Returns false when out of memory.
+EMSCRIPTEN_KEEPALIVE bool quirkrank_prepare_collation() noexcept {
+  try {
+    const std::vector<std::string> items{"0", "1"};
+    static_cast<void>(quirkrank::web::OrderByBrowserCollation(items, State().collation));
     return true;
   } catch (...) {
     return false;

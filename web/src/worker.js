@@ -107,10 +107,14 @@ async function handle(module, message) {
       const title = withString(module, path,
           (pointer) => module.UTF8ToString(module._quirkrank_set_title(pointer)));
       postMessage({type: 'ready', title});
+      // The collation's check, once, after the page is ready and before
+      // the first click, which waits for it.
+      module._quirkrank_prepare_collation();
       break;
     }
     case 'languages':
       setLanguages(module, message.languages);
+      module._quirkrank_prepare_collation();
       break;
     case 'click':
       click(module, message.series);
