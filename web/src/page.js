@@ -54,18 +54,12 @@
         document.documentElement.dataset.ready = '';
         if (pending) runClick();
         break;
-      case 'series':
-        // The click's rewrite of the series box, unless the user has typed
-        // into it since the click read it: what they typed stays.
-        if (message.text !== null && seriesBox.value === sent) seriesBox.value = message.text;
-        break;
-      case 'result':
-        resultBox.value = message.text;
-        break;
       case 'done':
+        setBoxes(message.steps);
         clickEnded();
         break;
       case 'failed':
+        setBoxes(message.steps);
         // The report first, so that a click pressed meanwhile waits for it.
         showReport(message.text, message.copy);
         clickEnded();
@@ -73,6 +67,19 @@
       case 'stopped':
         stopped(message.message);
         break;
+    }
+  }
+
+  // The texts that the click set, in its order.
+  function setBoxes(steps) {
+    for (const step of steps) {
+      if (step.box === 'result') {
+        resultBox.value = step.text;
+      } else if (step.text !== null && seriesBox.value === sent) {
+        // The click's rewrite of the series box, unless the user has typed
+        // into it since the click read it: what they typed stays.
+        seriesBox.value = step.text;
+      }
     }
   }
 
@@ -94,10 +101,12 @@
     }
   }
 
+  // A press while a click runs, or while its report is up (as a script may
+  // press the button behind it), waits for that to end.
   function press() {
     pending = true;
     if (!worker) startWorker();
-    else if (!running && ready) runClick();
+    else if (!running && ready && !dialog.open) runClick();
   }
 
   function runClick() {

@@ -5,9 +5,11 @@
 // Messages in: {type: 'start', languages, button, lineEnd}, then
 // {type: 'languages', languages}, {type: 'click', series} and
 // {type: 'report', text}, for a report of the page's own.
-// Messages out: {type: 'ready', title}, and for each click, in order,
-// {type: 'series', text} (text null: as it was sent), {type: 'result', text},
-// then {type: 'done'} or {type: 'failed', text, copy}.
+// Messages out: {type: 'ready', title}, and for each click one message,
+// {type: 'done', steps} or {type: 'failed', steps, text, copy}, whose steps
+// are the texts that the click set, in order: {box: 'series', text} (text
+// null: as it was sent) and {box: 'result', text}. They come together, so
+// that the page sets both boxes at once and draws them once.
 'use strict';
 
 importScripts('quirkRank.js');
@@ -35,12 +37,13 @@ function textOf(units) {
 
 let moduleUrl = '';
 let report = null;
+let steps = [];
 
 function onDelivery(kind, units) {
   switch (kind) {
-    case kSeriesText: postMessage({type: 'series', text: textOf(units)}); break;
-    case kSeriesUnchanged: postMessage({type: 'series', text: null}); break;
-    case kResultText: postMessage({type: 'result', text: textOf(units)}); break;
+    case kSeriesText: steps.push({box: 'series', text: textOf(units)}); break;
+    case kSeriesUnchanged: steps.push({box: 'series', text: null}); break;
+    case kResultText: steps.push({box: 'result', text: textOf(units)}); break;
     case kReport: report = {type: 'failed', text: textOf(units)}; break;
     case kReportCopy: report.copy = textOf(units); break;
   }
@@ -73,6 +76,7 @@ function setLanguages(module, languages) {
 
 function click(module, series) {
   report = null;
+  steps = [];
   const pointer = series.length > 0x3fffffff ? 0 : module._malloc(series.length * 2 || 2);
   let delivered;
   if (!pointer) {
@@ -83,7 +87,8 @@ function click(module, series) {
     delivered = module._quirkrank_click(pointer, series.length);
   }
   if (!delivered) throw new RangeError('out of memory');
-  postMessage(report || {type: 'done'});
+  postMessage({...(report || {type: 'done'}), steps});
+  steps = [];
 }
 
 onmessage = async (event) => {
@@ -122,7 +127,7 @@ async function handle(module, message) {
     case 'report':
       report = null;
       withString(module, message.text, (pointer) => module._quirkrank_report(pointer));
-      if (report) postMessage(report);
+      if (report) postMessage({...report, steps: []});
       break;
   }
 }
