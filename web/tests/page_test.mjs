@@ -5,7 +5,8 @@
 //
 // node page_test.mjs --browser chromium|firefox --group NAME --site FOLDER
 //                    --expectations expectations.cjs
-import {readFileSync} from 'node:fs';
+import {cpSync, mkdtempSync, readFileSync, writeFileSync} from 'node:fs';
+import {tmpdir} from 'node:os';
 import {createRequire} from 'node:module';
 import {dirname, join} from 'node:path';
 import {fileURLToPath} from 'node:url';
@@ -487,6 +488,56 @@ const groups = {
     await clickAndWait(page);
     check('reloaded without a network, and clicked', await boxes(page),
         {series: '1,2,3', result: '1 3 2 ', report: ''});
+  },
+
+  // A new version replaces the old one: installed beside it, in charge
+  // once no page of the old one is open, the old cache gone.
+  async update(browser) {
+    const folder = mkdtempSync(join(tmpdir(), 'quirkrank-site-'));
+    cpSync(site, folder, {recursive: true});
+    const server = await serve({folder, base: '/apps/quirkrank/'});
+    const cacheNames = (page) => page.evaluate(async () => (await caches.keys()).filter((n) => n.startsWith('quirkrank-')));
+    try {
+      let page = await openPage(browser, server.url);
+      await page.evaluate(async () => {
+        await navigator.serviceWorker.ready;
+      });
+      // Loaded again, so that the old version has a page of its own open.
+      await page.reload();
+      await page.waitForSelector('html[data-ready]', {timeout: 20000});
+      check('the page under its service worker', await page.evaluate(() => !!navigator.serviceWorker.controller), true);
+      const old = await cacheNames(page);
+      check('one version kept', old.length, 1);
+      // The next build: another page.css, and so another cache.
+      const worker = join(folder, 'service-worker.js');
+      writeFileSync(worker, readFileSync(worker, 'utf8').replace(/quirkrank-[0-9a-f]+/, 'quirkrank-0000000000000001'));
+      writeFileSync(join(folder, 'page.css'), readFileSync(join(folder, 'page.css'), 'utf8') + '\n/* next */\n');
+      await page.evaluate(async () => {
+        const registration = await navigator.serviceWorker.getRegistration();
+        await registration.update();
+        const installing = registration.installing || registration.waiting;
+        if (installing && installing.state !== 'installed') {
+          await new Promise((done) => installing.addEventListener('statechange', () => {
+            if (installing.state === 'installed' || installing.state === 'activated') done();
+          }));
+        }
+      });
+      check('the old version still serves its open page', (await cacheNames(page)).sort(), [...old, 'quirkrank-0000000000000001'].sort());
+      await page.close();
+      page = await openPage(browser, server.url);
+      await page.waitForFunction(async () => {
+        const names = (await caches.keys()).filter((n) => n.startsWith('quirkrank-'));
+        return names.length === 1 && names[0] === 'quirkrank-0000000000000001';
+      }, {timeout: 20000, polling: 100});
+      await page.reload();
+      await page.waitForSelector('html[data-ready]', {timeout: 20000});
+      check('the new page.css served', await page.evaluate(async () => (await (await fetch('page.css')).text()).endsWith('/* next */\n')), true);
+      await setSeries(page, '1 2 3');
+      await clickAndWait(page);
+      check('the new version clicks', await boxes(page), {series: '1,2,3', result: '1 3 2 ', report: ''});
+    } finally {
+      await server.close();
+    }
   },
 
   async installable(browser, url) {
