@@ -72,13 +72,17 @@ std::string FailureReportText(const std::exception_ptr& failure) {
 }
 
 void ApplyQuirkRank(SeriesBoxes& boxes) {
+  ApplyQuirkRank(boxes, [](std::span<const std::string> items) { return SortSeries(items); });
+}
+
+void ApplyQuirkRank(SeriesBoxes& boxes, const OrderItems& order) {
   boxes.SetResultText({});
   boxes.SetSeriesText(NormalizeSeries(boxes.SeriesText()));
   // The series box is read again, not the rewritten text reused: that is
   // deliberate. The click cuts what the box now holds, which is what the
   // user sees, even where the box did not keep the text exactly as written.
   const std::vector<std::string> items = SplitSeries(boxes.SeriesText());
-  boxes.SetResultText(SortSeries(items));
+  boxes.SetResultText(order(items));
 }
 
 }  // namespace quirkrank::frontend

@@ -4,7 +4,9 @@
 
 #include <cctype>
 #include <exception>
+#include <new>
 #include <ostream>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -327,6 +329,25 @@ TEST(ApplyQuirkRankTest, OrdersWhatTheSeriesBoxHoldsAfterTheRewrite) {
   quirkrank::frontend::ApplyQuirkRank(boxes);
   EXPECT_EQ(boxes.series(), "12,3,");
   EXPECT_EQ(boxes.result(), "12 3 ");
+}
+
+TEST(ApplyQuirkRankTest, OrdersTheItemsAsItIsTold) {
+  FakeBoxes boxes("2  1,\"3 4\"");
+  std::vector<std::string> ordered;
+  quirkrank::frontend::ApplyQuirkRank(boxes, [&](std::span<const std::string> items) {
+    ordered.assign(items.begin(), items.end());
+    return std::string("ordered");
+  });
+  EXPECT_EQ(ordered, (std::vector<std::string>{"2", "", "1", "3,4"}));
+  EXPECT_EQ(boxes.series(), "2,,1,\"3,4\"");
+  EXPECT_EQ(boxes.result(), "ordered");
+
+  // What the order throws ends the click with the result box empty.
+  EXPECT_THROW(quirkrank::frontend::ApplyQuirkRank(
+                   boxes, [](std::span<const std::string>) -> std::string { throw std::bad_alloc(); }),
+               std::bad_alloc);
+  EXPECT_EQ(boxes.result(), "");
+  EXPECT_EQ(boxes.series(), "2,,1,\"3,4\"");
 }
 
 TEST(ApplyQuirkRankTest, FailureNamesTheFirstBadCharacter) {
