@@ -70,10 +70,13 @@ windows_packages="$build_tools
   wine wine64 wine32:i386 openbox fonts-wine
 "
 
-# The web page is built with Emscripten and tested with Node.js and in the
-# browsers; its own npm packages are installed from its lock file below.
+# The web page is built with Emscripten, its tests against GoogleTest's
+# sources, and tested with Node.js and in the browsers, in the narrow face its
+# captions fit in; its icons are drawn from the SVG with rsvg-convert and made
+# small with optipng. Its own npm packages are installed from its lock file
+# below.
 web_packages="$build_tools
-  emscripten nodejs npm chromium firefox-esr
+  emscripten nodejs npm chromium firefox-esr googletest librsvg2-bin optipng fonts-liberation
 "
 
 # The engine's benchmarks use Google Benchmark; the command-line program's

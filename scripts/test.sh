@@ -18,16 +18,6 @@ usage() {
   exit 2
 }
 
-# Whether the presets hold the web page's workflow preset: as CMake reads
-# them, or, where CMake is not installed yet, as the file names it.
-has_web_preset() {
-  if command -v cmake >/dev/null; then
-    cmake --list-presets=workflow 2>/dev/null | grep -q '^ *"web"'
-  else
-    grep -q '"name": *"web"' CMakePresets.json
-  fi
-}
-
 everything=no
 if [ $# -eq 0 ]; then
   everything=yes
@@ -47,17 +37,8 @@ for suite in "$@"; do
       purposes="$purposes windows tests"
       ;;
     web)
-      # ---- web: the web page's suite, its workflow preset `web` --------------
-      # The web page brings its own workflow preset and what it needs
-      # (install-deps.sh web); until this tree holds the preset, the suite is
-      # skipped, and nothing is installed for it.
-      if has_web_preset; then
-        middle="$middle web"
-        purposes="$purposes web"
-      else
-        echo "Skipping the web suite: CMakePresets.json has no workflow preset 'web'"
-      fi
-      # ---- end of web ---------------------------------------------------------
+      middle="$middle web"
+      purposes="$purposes web"
       ;;
     -h | --help) usage ;;
     *)

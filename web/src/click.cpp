@@ -3,7 +3,7 @@
 #include <exception>
 #include <new>
 
-#include "order/sort_series.h"
+#include <quirkrank/engine.h>
 
 namespace quirkrank::web {
 
@@ -11,8 +11,7 @@ std::string OrderByBrowserCollation(std::span<const std::string> items,
                                     const std::locale& collation) {
   // Intl.Collator compares level by level, with contractions such as
   // Albanian's "th", as the locales that the model's check was made for.
-  return detail::SortSeries(items, collation, detail::ReplayStrategy::kCheapest,
-                            detail::CollationPath::kModel);
+  return SortSeries(items, collation, CollationUse::kModelWherePossible);
 }
 
 std::string OutOfMemoryMessage(std::size_t characters) {

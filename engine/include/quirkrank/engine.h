@@ -191,6 +191,28 @@ class SeriesItems {
 [[nodiscard]] std::string SortSeries(std::span<const std::string> items,
                                      const std::locale& collation);
 
+/// How a sort learns the order of a collation: by asking it, or from a model
+/// of the spelled letters' order that a check of the collation vouches for.
+enum class CollationUse {
+  /// As SortSeries(items, collation) does: a locale known by its name is
+  /// modelled where that pays, once its check has passed; a facet of one's
+  /// own is asked about the keys' groups.
+  kCheapest,
+  /// Every collation, a facet of one's own too, is checked once against the
+  /// model (the facet's check is kept with the facet for the rest of the
+  /// process); where the check vouches for it, the sort follows the model
+  /// and never asks the collation again. For a facet whose every answer
+  /// costs much, as one that asks a browser's collator. The result is the
+  /// same as with kCheapest.
+  kModelWherePossible,
+};
+
+/// Orders a series by the spelled forms of its items, learning the order of
+/// `collation` as `use` says. Otherwise the same as SortSeries(items,
+/// collation): the same result and errors, and what the facet throws.
+[[nodiscard]] std::string SortSeries(std::span<const std::string> items,
+                                     const std::locale& collation, CollationUse use);
+
 /// Orders a series given as views of its items, such as SeriesItems::items().
 ///
 /// The same order, result and errors as SortSeries(items, collation) for the

@@ -63,6 +63,14 @@ std::string SortSeries(std::span<const std::string_view> items, const std::local
   return detail::SortSeries(items, collation, detail::ReplayStrategy::kCheapest);
 }
 
+std::string SortSeries(std::span<const std::string> items, const std::locale& collation,
+                       CollationUse use) {
+  return detail::SortSeries(items, collation, detail::ReplayStrategy::kCheapest,
+                            use == CollationUse::kModelWherePossible
+                                ? detail::CollationPath::kModel
+                                : detail::CollationPath::kCheapest);
+}
+
 namespace detail {
 namespace {
 
