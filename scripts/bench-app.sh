@@ -13,11 +13,13 @@
 set -eu
 cd "$(dirname "$0")/.."
 
-./scripts/install-deps.sh
+# The release preset configures the tests and the benchmarks too.
+./scripts/install-deps.sh window tests benchmarks
 cmake --preset release
 cmake --build --preset release -j "$(nproc)" \
   --target quirkrank_first_frame plain_window startup_bench click_bench long_text_bench
 
+. ./scripts/lib/wait.sh
 . ./scripts/lib/xvfb.sh
 trap xvfb_stop EXIT
 xvfb_start

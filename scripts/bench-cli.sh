@@ -28,7 +28,8 @@ runs="${2:-5}"
 external_count="${3:-200000000}"
 external_runs="${4:-3}"
 
-./scripts/install-deps.sh
+# The release preset configures the tests and the benchmarks too.
+./scripts/install-deps.sh window tests benchmarks
 cmake --preset release
 cmake --build --preset release -j "$(nproc)" --target quirkrank-cli cli_steps_bench
 

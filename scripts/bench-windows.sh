@@ -16,7 +16,9 @@
 set -eu
 cd "$(dirname "$0")/.."
 
-./scripts/install-deps.sh
+# Xvfb, xdotool and the rest of the tests' tools drive the windows.
+./scripts/install-deps.sh windows tests
+. ./scripts/lib/wait.sh
 . ./scripts/lib/xvfb.sh
 . ./scripts/lib/wine-desktop.sh
 trap wine_desktop_stop EXIT
@@ -28,7 +30,7 @@ for preset in windows-x86 windows-x64; do
 done
 
 for preset in windows-x86 windows-x64; do
-  build="$PWD/build/$preset/windows"
+  build="$PWD/build/$preset/win32"
   echo "== $preset"
   # Windows programs see the Unix file system as drive Z:.
   wine_desktop_start ./scripts/lib/wine-run.sh "$build/bench/wine-prefix"

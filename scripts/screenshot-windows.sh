@@ -1,4 +1,5 @@
 #!/bin/sh
+# shellcheck disable=SC2154 # the windows' geometry is set by eval, as *_X, *_Y, *_WIDTH, *_HEIGHT
 # Takes two screenshots of the Windows window (the 32-bit build) under Wine in
 # Xvfb, where openbox draws the title bars: the window as it starts
 # (OUTPUT_DIR/screenshot-windows.png), and the window with the failure report
@@ -10,11 +11,13 @@ cd "$(dirname "$0")/.."
 out="${1:-docs}"
 mkdir -p "$out"
 
-./scripts/install-deps.sh
+# Xvfb, xdotool and the rest of the tests' tools drive the windows.
+./scripts/install-deps.sh windows tests
 cmake --preset windows-x86
 cmake --build --preset windows-x86 -j "$(nproc)" --target quirkRank
 program=build/windows-x86/win32/quirkRank.exe
 
+. ./scripts/lib/wait.sh
 . ./scripts/lib/xvfb.sh
 . ./scripts/lib/wine-desktop.sh
 trap wine_desktop_stop EXIT

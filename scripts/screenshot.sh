@@ -1,4 +1,5 @@
 #!/bin/sh
+# shellcheck disable=SC2154 # the windows' geometry is set by eval, as *_X, *_Y, *_WIDTH, *_HEIGHT
 # Takes two screenshots of the window in Xvfb, which draws no window frames:
 # the window as it starts (OUTPUT_DIR/screenshot.png), and the window with
 # the failure report over it after '1 2 x' (OUTPUT_DIR/screenshot-failure.png).
@@ -9,11 +10,14 @@ cd "$(dirname "$0")/.."
 out="${1:-docs}"
 mkdir -p "$out"
 
-./scripts/install-deps.sh
+# The release preset configures the tests and the benchmarks too.
+./scripts/install-deps.sh window tests benchmarks
 cmake --preset release
 cmake --build --preset release -j "$(nproc)" --target quirkrank
 
+. ./scripts/lib/wait.sh
 . ./scripts/lib/xvfb.sh
+. ./scripts/lib/layout.sh
 app=""
 cleanup() {
   if [ -n "$app" ]; then kill "$app" 2>/dev/null || true; fi
@@ -33,8 +37,12 @@ sleep 1
 import -window "$window" "$out/screenshot.png"
 
 xdotool windowfocus --sync "$window"
-xdotool mousemove --window "$window" 268 26 click 1 key ctrl+a type "1 2 x"
-xdotool mousemove --window "$window" 92 60 click 1 mousemove 0 0
+edit1="$(control_centre scripts/lib Edit1)"
+button1="$(control_centre scripts/lib Button1)"
+# shellcheck disable=SC2086 # each point is two coordinates
+xdotool mousemove --window "$window" $edit1 click 1 key ctrl+a type "1 2 x"
+# shellcheck disable=SC2086
+xdotool mousemove --window "$window" $button1 click 1 mousemove 0 0
 report="$(xvfb_wait_window quirkrank)"
 sleep 1
 # The part of the screen that holds the window and the report, with a margin.

@@ -23,9 +23,10 @@
 #include "order/count_tree.h"
 #include "order/greater_counter.h"
 #include "order/prefix_groups.h"
+#include "order/tie_replay.h"
 #include "quirkrank/bubble_passes.h"
 #include "quirkrank/engine.h"
-#include "order/tie_replay.h"
+#include "tuning.h"
 
 // Allocation accounting, for the peak memory of one call.
 namespace {
@@ -345,17 +346,25 @@ struct Pair {
   std::string shape;
   std::string baseline;  // the baseline's benchmark name
   double goal;           // the ratio SortSeries should stay within; 0 for none
+  std::string series;    // the shape, and the baseline, as the table names them
+  std::string against;
 };
 
 const std::vector<Pair>& Pairs() {
   static const std::vector<Pair> pairs{
-      {"random_1M", "random_1M/stable_sort", 0.05},
-      {"six_values_1M", "six_values_1M/stable_sort", 0.1},
-      {"far_apart_ties_1M", "far_apart_ties_1M/stable_sort", 0.25},
-      {"distinct_30_digits_100K", "distinct_30_digits_100K/stable_sort", 0.5},
-      {"long_items_101x300K", "long_items_101x300K/concatenation", 1.15},
-      {"distinct_300_digits_33K", "distinct_300_digits_33K/SortSeries_en_US", 3},
-      {"random_10K", "random_10K/bubble_passes", 0},
+      {"random_1M", "random_1M/stable_sort", 0.05, "1,000,000 random numbers of up to six digits",
+       "`std::stable_sort` of the item texts"},
+      {"six_values_1M", "six_values_1M/stable_sort", 0.1,
+       "1,000,000 items of the six values 1, 10, 2, 22, 7, 3", "`std::stable_sort`"},
+      {"far_apart_ties_1M", "far_apart_ties_1M/stable_sort", 0.25,
+       "1,000,000 items in 600 tie groups, each met once per round", "`std::stable_sort`"},
+      {"distinct_30_digits_100K", "distinct_30_digits_100K/stable_sort", 0.5,
+       "100,000 random numbers of 30 digits", "`std::stable_sort`"},
+      {"long_items_101x300K", "long_items_101x300K/concatenation", 1.15,
+       "101 items of 300,000 digits", "writing every item and its space into one text"},
+      {"distinct_300_digits_33K", "distinct_300_digits_33K/SortSeries_en_US", 3,
+       "33,000 random numbers of 300 digits", "the same series under `en_US.UTF-8`"},
+      {"random_10K", "random_10K/bubble_passes", 0, "10,000 random numbers", "the literal passes"},
   };
   return pairs;
 }
@@ -409,21 +418,23 @@ class RatioReporter : public benchmark::ConsoleReporter {
     }
   }
 
+  // The ratios of SortSeries' median time to its baselines', as a Markdown
+  // table with a column for the collation the environment names.
   void PrintRatios() const {
     const char* locale = std::getenv("LC_ALL");
-    std::printf("\nSortSeries against its baseline (LC_ALL=%s), median times:\n",
-                locale ? locale : "");
-    std::printf("%-26s %-36s %8s %8s\n", "shape", "baseline", "ratio", "goal");
+    const char* collation = locale != nullptr && *locale != '\0' ? locale : "(environment)";
+    std::printf("\nSortSeries against its baseline, median times:\n\n");
+    std::printf("| Series | Against | Goal | %s |\n|---|---|---|---|\n", collation);
     for (const Pair& pair : Pairs()) {
       const auto fast = times_.find(pair.shape + "/SortSeries");
       const auto base = times_.find(pair.baseline);
       if (fast == times_.end() || base == times_.end()) continue;
-      std::printf("%-26s %-36s %8.4g ", pair.shape.c_str(), pair.baseline.c_str(),
-                  fast->second / base->second);
+      std::printf("| %s | %s | ", pair.series.c_str(), pair.against.c_str());
       if (pair.goal > 0)
-        std::printf("%8.2f\n", pair.goal);
+        std::printf("%g", pair.goal);
       else
-        std::printf("%8s\n", "-");
+        std::printf("\u2013");
+      std::printf(" | %.2g |\n", fast->second / base->second);
     }
     PrintReplayCosts();
   }
@@ -443,9 +454,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
       const double batch = batches / kReplayMembers - move;
       const double treeStep = backwards / (2.0 * kReplayMembers * std::bit_width(kReplayMembers));
       std::printf(
-          "\nTie replay, in members moved: a batch %.3g (the model takes 64), "
-          "a tree step %.3g (the model takes 32)\n",
-          batch / move, treeStep / move);
+          "\nTie replay, in members moved: a batch %.3g (the model takes %zu), "
+          "a tree step %.3g (the model takes %zu)\n",
+          batch / move, quirkrank::detail::kReplayBatchCost, treeStep / move,
+          quirkrank::detail::kReplayTreeStepCost);
     }
     if (const double tree = time("count/CountTree"); tree > 0 && time("count/GreaterCounter") > 0)
       std::printf("GreaterCounter against CountTree on 16 keys: %.3g\n",

@@ -11,9 +11,9 @@
 #include <string>
 #include <string_view>
 
+#include "parse/series_cut.h"
 #include "quirkrank/bubble_passes.h"
 #include "quirkrank/engine.h"
-#include "parse/series_cut.h"
 #include "test_collations.h"
 
 namespace {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <memory>
 #include <optional>
@@ -15,12 +16,12 @@
 #include <tuple>
 #include <vector>
 
-#include "order/bucket_order.h"
 #include "collation/collation_model.h"
+#include "order/bucket_order.h"
+#include "order/sort_series.h"
 #include "quirkrank/bubble_passes.h"
 #include "quirkrank/engine.h"
 #include "random_series.h"
-#include "order/sort_series.h"
 #include "test_cases.h"
 #include "test_collations.h"
 
@@ -215,6 +216,51 @@ TEST(NamedCollationModelTest, KeepsOneModelPerLocaleUnderThreads) {
   // A facet of a program's own is never kept, as it may order anything.
   const std::locale own(std::locale::classic(), quirkrank::testing::ThAfterZ());
   EXPECT_EQ(NamedCollationModel(own, true), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// Reverse alphabetical order, counting every question it is asked.
+class CountingReversedCollate : public quirkrank::testing::ReversedCollate {
+ public:
+  mutable std::atomic<long> questions{0};
+
+ protected:
+  int do_compare(const char* lo1, const char* hi1, const char* lo2,
+                 const char* hi2) const override {
+    ++questions;
+    return ReversedCollate::do_compare(lo1, hi1, lo2, hi2);
+  }
+  std::string do_transform(const char* lo, const char* hi) const override {
+    ++questions;
+    return ReversedCollate::do_transform(lo, hi);
+  }
+};
+
+TEST(CollationUseTest, AFacetOfOnesOwnIsCheckedOnceThenNeverAsked) {
+  auto* counting = new CountingReversedCollate;  // the locale owns it
+  const std::locale collation(std::locale::classic(), counting);
+  std::mt19937 random(5);
+  std::vector<std::string> items(2000);
+  for (std::string& item : items) item = std::to_string(random() % 1000000);
+
+  const std::string asked = quirkrank::SortSeries(items, collation);
+  const long questionsAsked = counting->questions;
+  EXPECT_GT(questionsAsked, 0);
+  const std::string modelled =
+      quirkrank::SortSeries(items, collation, quirkrank::CollationUse::kModelWherePossible);
+  EXPECT_EQ(modelled, asked);
+  ASSERT_EQ(modelled, quirkrank::SortSeriesByPasses(items, collation));
+  // The check asked once; the next sort asks nothing.
+  const long afterCheck = counting->questions;
+  EXPECT_EQ(quirkrank::SortSeries(items, collation, quirkrank::CollationUse::kModelWherePossible),
+            asked);
+  EXPECT_EQ(counting->questions, afterCheck);
+  // Sorting as SortSeries(items, collation) does asks the facet again.
+  EXPECT_EQ(quirkrank::SortSeries(items, collation, quirkrank::CollationUse::kCheapest), asked);
+  EXPECT_GT(counting->questions, afterCheck);
 }
 
 }  // namespace

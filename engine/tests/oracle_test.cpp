@@ -12,10 +12,10 @@
 #include <random>
 #include <tuple>
 
+#include "order/sort_series.h"
 #include "quirkrank/bubble_passes.h"
 #include "quirkrank/engine.h"
 #include "random_series.h"
-#include "order/sort_series.h"
 #include "test_cases.h"
 #include "test_collations.h"
 #include "test_threads.h"

@@ -10,14 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "order/bucket_order.h"
 #include "collation/collation.h"
+#include "order/bucket_order.h"
 #include "order/count_tree.h"
 #include "order/greater_counter.h"
 #include "quirkrank/engine.h"
 #include "spell/spelling.h"
 #include "test_cases.h"
 #include "test_collations.h"
+#include "tuning.h"
 
 namespace {
 

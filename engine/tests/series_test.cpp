@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "quirkrank/engine.h"
 #include "parse/series_cut.h"
+#include "quirkrank/engine.h"
 #include "test_cases.h"
 
 namespace {

@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "quirkrank/engine.h"
 #include "order/sort_series.h"
+#include "quirkrank/engine.h"
 #include "test_threads.h"
 
 namespace {

@@ -6,11 +6,12 @@
 #include <string_view>
 #include <vector>
 
+#include "order/sort_series.h"
 #include "quirkrank/bubble_passes.h"
 #include "quirkrank/engine.h"
-#include "order/sort_series.h"
 #include "test_cases.h"
 #include "test_threads.h"
+#include "tuning.h"
 
 namespace {
 
@@ -243,6 +244,15 @@ TEST(SortSeriesTest, KeyLengthsOfLongItemsCountEveryWord) {
 
 TEST(SortSeriesTest, ShowsItemsAsTyped) {
   EXPECT_EQ(SortBytewise({"0001", "01", "1"}), "1 01 0001 ");
+}
+
+TEST(SortSeriesTest, RunsOnThreadsFromTwoSmallestPiecesOn) {
+  // What the engine's documentation promises about when threads start.
+  using quirkrank::detail::kItemsPerPiece;
+  using quirkrank::detail::kShortestThreadedSeries;
+  const quirkrank::detail::Parallelism twoThreads{2, 1};
+  EXPECT_EQ(twoThreads.PieceCount(kShortestThreadedSeries - 1, kItemsPerPiece), 1U);
+  EXPECT_EQ(twoThreads.PieceCount(kShortestThreadedSeries, kItemsPerPiece), 2U);
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 
 #include <cctype>
 #include <exception>
+#include <new>
 #include <ostream>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -236,35 +238,36 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"null", std::exception_ptr(), "An unknown failure ended the action."}),
     NameOf<FailureCase>);
 
-// Two boxes that log every reading and writing. `seriesHolds` stands for a box
-// that keeps its text otherwise than it was set (the log shows what was set).
-class LoggingBoxes final : public quirkrank::frontend::SeriesBoxes {
+// Two boxes as a window holds them. `seriesHolds` stands for a box that keeps
+// its text otherwise than it was set; `refuses` names a box that throws when
+// it is given a text that is not empty, as a box that cannot take it does.
+class FakeBoxes final : public quirkrank::frontend::SeriesBoxes {
  public:
-  explicit LoggingBoxes(std::string series, std::string (*seriesHolds)(std::string_view) = nullptr)
-      : series_(std::move(series)), seriesHolds_(seriesHolds) {}
+  enum class Refusing { kNone, kSeries, kResult };
 
-  [[nodiscard]] std::string SeriesText() const override {
-    log_.push_back("read series '" + series_ + "'");
-    return series_;
-  }
+  explicit FakeBoxes(std::string series, std::string (*seriesHolds)(std::string_view) = nullptr,
+                     Refusing refuses = Refusing::kNone)
+      : series_(std::move(series)), seriesHolds_(seriesHolds), refuses_(refuses) {}
+
+  [[nodiscard]] std::string SeriesText() const override { return series_; }
   void SetSeriesText(std::string_view text) override {
-    log_.push_back("set series '" + std::string(text) + "'");
+    if (refuses_ == Refusing::kSeries && !text.empty()) throw std::runtime_error("series refused");
     series_ = seriesHolds_ != nullptr ? seriesHolds_(text) : std::string(text);
   }
   void SetResultText(std::string_view text) override {
-    log_.push_back("set result '" + std::string(text) + "'");
+    if (refuses_ == Refusing::kResult && !text.empty()) throw std::runtime_error("result refused");
     result_ = text;
   }
 
   [[nodiscard]] const std::string& series() const { return series_; }
   [[nodiscard]] const std::string& result() const { return result_; }
-  [[nodiscard]] const std::vector<std::string>& log() const { return log_; }
 
  private:
   std::string series_;
-  std::string result_ = "(before the click)";
+  // What an earlier click left, which every click must clear.
+  std::string result_ = "8 5 ";
   std::string (*seriesHolds_)(std::string_view);
-  mutable std::vector<std::string> log_;
+  Refusing refuses_;
 };
 
 struct ClickCase {
@@ -279,26 +282,9 @@ void PrintTo(const ClickCase& c, std::ostream* out) { *out << c.name; }
 
 class ApplyQuirkRankTest : public testing::TestWithParam<ClickCase> {};
 
-TEST_P(ApplyQuirkRankTest, RunsTheClicksStepsInOrder) {
+TEST_P(ApplyQuirkRankTest, ClickAndSecondClickLeaveTheBoxesAsShown) {
   const ClickCase& c = GetParam();
-  LoggingBoxes boxes(c.typed);
-  std::vector<std::string> steps = {"set result ''", "read series '" + c.typed + "'",
-                                    "set series '" + c.series + "'",
-                                    "read series '" + c.series + "'"};
-  if (c.fails) {
-    EXPECT_THROW(quirkrank::frontend::ApplyQuirkRank(boxes), quirkrank::EConvertError);
-  } else {
-    quirkrank::frontend::ApplyQuirkRank(boxes);
-    steps.push_back("set result '" + c.result + "'");
-  }
-  EXPECT_EQ(boxes.log(), steps);
-  EXPECT_EQ(boxes.series(), c.series);
-  EXPECT_EQ(boxes.result(), c.result);
-}
-
-TEST_P(ApplyQuirkRankTest, SecondClickGivesTheSameAndLeavesTheSeries) {
-  const ClickCase& c = GetParam();
-  LoggingBoxes boxes(c.typed);
+  FakeBoxes boxes(c.typed);
   for (int click = 1; click <= 2; ++click) {
     SCOPED_TRACE(click);
     if (c.fails) {
@@ -309,6 +295,20 @@ TEST_P(ApplyQuirkRankTest, SecondClickGivesTheSameAndLeavesTheSeries) {
     EXPECT_EQ(boxes.series(), c.series);
     EXPECT_EQ(boxes.result(), c.result);
   }
+}
+
+TEST(ApplyQuirkRankTest, ResultIsClearedBeforeTheSeriesIsRewritten) {
+  FakeBoxes boxes("1 2", nullptr, FakeBoxes::Refusing::kSeries);
+  EXPECT_THROW(quirkrank::frontend::ApplyQuirkRank(boxes), std::runtime_error);
+  EXPECT_EQ(boxes.result(), "");
+  EXPECT_EQ(boxes.series(), "1 2");
+}
+
+TEST(ApplyQuirkRankTest, SeriesIsRewrittenBeforeTheResultIsSet) {
+  FakeBoxes boxes("1 2", nullptr, FakeBoxes::Refusing::kResult);
+  EXPECT_THROW(quirkrank::frontend::ApplyQuirkRank(boxes), std::runtime_error);
+  EXPECT_EQ(boxes.series(), "1,2");
+  EXPECT_EQ(boxes.result(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Series, ApplyQuirkRankTest,
@@ -324,15 +324,34 @@ INSTANTIATE_TEST_SUITE_P(Series, ApplyQuirkRankTest,
 
 TEST(ApplyQuirkRankTest, OrdersWhatTheSeriesBoxHoldsAfterTheRewrite) {
   // A box that keeps only what it can show, here the first five characters.
-  LoggingBoxes boxes("12 3 7 8",
+  FakeBoxes boxes("12 3 7 8",
                      [](std::string_view text) { return std::string(text.substr(0, 5)); });
   quirkrank::frontend::ApplyQuirkRank(boxes);
   EXPECT_EQ(boxes.series(), "12,3,");
   EXPECT_EQ(boxes.result(), "12 3 ");
 }
 
+TEST(ApplyQuirkRankTest, OrdersTheItemsAsItIsTold) {
+  FakeBoxes boxes("2  1,\"3 4\"");
+  std::vector<std::string> ordered;
+  quirkrank::frontend::ApplyQuirkRank(boxes, [&](std::span<const std::string> items) {
+    ordered.assign(items.begin(), items.end());
+    return std::string("ordered");
+  });
+  EXPECT_EQ(ordered, (std::vector<std::string>{"2", "", "1", "3,4"}));
+  EXPECT_EQ(boxes.series(), "2,,1,\"3,4\"");
+  EXPECT_EQ(boxes.result(), "ordered");
+
+  // What the order throws ends the click with the result box empty.
+  EXPECT_THROW(quirkrank::frontend::ApplyQuirkRank(
+                   boxes, [](std::span<const std::string>) -> std::string { throw std::bad_alloc(); }),
+               std::bad_alloc);
+  EXPECT_EQ(boxes.result(), "");
+  EXPECT_EQ(boxes.series(), "2,,1,\"3,4\"");
+}
+
 TEST(ApplyQuirkRankTest, FailureNamesTheFirstBadCharacter) {
-  LoggingBoxes boxes("1 -5 x");
+  FakeBoxes boxes("1 -5 x");
   try {
     quirkrank::frontend::ApplyQuirkRank(boxes);
     FAIL() << "no failure";

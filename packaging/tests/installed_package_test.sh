@@ -13,10 +13,11 @@ if [ "$#" -ne 1 ] || [ ! -f "$1" ]; then
 fi
 # apt-get takes an argument for a file only when it holds a slash.
 deb="$(realpath "$1")"
-cd "$(dirname "$0")/.."
-# shellcheck source=../scripts/lib/as_root.sh
+# The project's root, whose scripts and window tests it uses.
+cd "$(dirname "$0")/../.."
+# shellcheck source=../../scripts/lib/as_root.sh
 . scripts/lib/as_root.sh
-# shellcheck source=../scripts/lib/checks.sh
+# shellcheck source=../../scripts/lib/checks.sh
 . scripts/lib/checks.sh
 
 apt() { as_root env DEBIAN_FRONTEND=noninteractive apt-get "$@"; }

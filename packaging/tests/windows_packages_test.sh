@@ -23,13 +23,20 @@ build="$1"
 work="$2"
 version="$3"
 bits="$4"
+# shellcheck source=../../scripts/lib/wait.sh
+. "$5/wait.sh"
 # shellcheck source=../../scripts/lib/xvfb.sh
 . "$5/xvfb.sh"
 # shellcheck source=../../scripts/lib/wine-desktop.sh
 . "$5/wine-desktop.sh"
 # shellcheck source=../../scripts/lib/checks.sh
 . "$5/checks.sh"
+# shellcheck source=../../scripts/lib/layout.sh
+. "$5/layout.sh"
 wine_run="$5/wine-run.sh"
+# Points inside the button and the result box, in the window's client coordinates.
+button1="$(control_centre "$5" Button1)"
+edit2="$(control_centre "$5" edit2)"
 
 if [ "$bits" = 64 ]; then
   system=win64 program_files="Program Files"
@@ -104,8 +111,10 @@ pass "the installed program shows its window"
 # then read back through the clipboard, with a marker before the copy.
 xvfb_mark_clipboard
 xdotool windowfocus --sync "$window" 2>/dev/null || true
-xdotool mousemove --window "$window" 92 60 click 1
-xdotool mousemove --window "$window" 268 98 click 1 key ctrl+End shift+ctrl+Home ctrl+c
+# shellcheck disable=SC2086 # each point is two coordinates
+xdotool mousemove --window "$window" $button1 click 1
+# shellcheck disable=SC2086
+xdotool mousemove --window "$window" $edit2 click 1 key ctrl+End shift+ctrl+Home ctrl+c
 require "a click in the installed program" "4 " "$(wine_desktop_copied)"
 xdotool windowactivate --sync "$window" key alt+F4
 xvfb_wait_gone quirkRank || fail "the installed program's window did not close"

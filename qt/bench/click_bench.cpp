@@ -97,8 +97,9 @@ int main(int argc, char* argv[]) {
 
   const double click = quirkrank::bench::Median(click_ms);
   const double qt = quirkrank::bench::Median(qt_ms);
-  std::printf("A click on a series of %lld characters (%lld in the result), median of %d:\n",
-              static_cast<long long>(typed.size()), static_cast<long long>(result.size()), repeats);
+  quirkrank::bench::PrintReportHeading(
+      "A click on a series of " + std::to_string(typed.size()) + " characters (" +
+      std::to_string(result.size()) + " in the result), median of " + std::to_string(repeats) + ":");
   quirkrank::bench::PrintMilliseconds("the click", click);
   quirkrank::bench::PrintMilliseconds("Qt setting two line edits' texts", qt);
   quirkrank::bench::PrintRatio(click / qt);

@@ -8,30 +8,18 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QList>
-#include <QStringList>
 
 #include <quirkrank/frontend.h>
 
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
 namespace quirkrank {
 namespace {
-
-// A button's caption as the user reads it, without the ampersand that marks
-// its accelerator ("&&" stands for one ampersand).
-QString WithoutMnemonic(const QString& caption) {
-  QString plain;
-  plain.reserve(caption.size());
-  for (qsizetype i = 0; i < caption.size(); ++i) {
-    if (caption[i] == u'&' && i + 1 < caption.size()) ++i;
-    plain += caption[i];
-  }
-  return plain;
-}
 
 QString FromUtf8(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -55,12 +43,15 @@ FailureReport::FailureReport(const QString& text, QWidget* parent)
 }
 
 QString FailureReport::CopyText() const {
-  QStringList captions;
+  std::vector<std::string> captions;
   const QList<QAbstractButton*> all = buttons();
-  for (const QAbstractButton* button : all) captions << WithoutMnemonic(button->text());
-  const QString rule = QString(27, u'-');
-  return QStringList{rule, windowTitle(), rule, text(), rule, captions.join(u"   "_s), rule, {}}
-      .join(u'\n');
+  for (const QAbstractButton* button : all) {
+    captions.push_back(frontend::WithoutAccelerator(button->text().toStdString()));
+  }
+  // The format of the system's message boxes on Windows, with the line ends
+  // of the system it runs on.
+  return FromUtf8(frontend::ReportCopyText(windowTitle().toStdString(), text().toStdString(),
+                                           captions, "\n"));
 }
 
 void FailureReport::keyPressEvent(QKeyEvent* event) {

@@ -19,8 +19,6 @@
 #include <exception>
 #include <utility>
 
-#include "LongTextCaret.h"
-
 class QKeyEvent;
 class QWidget;
 
@@ -43,8 +41,9 @@ class FailureReport : public QMessageBox {
   /// Makes the box for `text`, shown as plain text, over `parent` (may be null).
   FailureReport(const QString& text, QWidget* parent);
 
-  /// What Ctrl+C puts on the clipboard: the caption, the text and the button,
-  /// each between lines of dashes.
+  /// What Ctrl+C puts on the clipboard: frontend::ReportCopyText() of the
+  /// caption, the text and the buttons' captions without their accelerators,
+  /// with "\n" line ends.
   [[nodiscard]] QString CopyText() const;
 
  protected:
@@ -60,9 +59,8 @@ class Application : public QApplication {
   /// Takes main()'s arguments, which must outlive the object (as for
   /// QApplication). Makes the window's designed face, "MS Sans Serif", fall
   /// back to a narrow sans serif in which its captions keep their places,
-  /// gives every window the program's icon and the desktop entry's name,
-  /// QUIRKRANK_APP_ID, and keeps the caret steady in a box with a long text
-  /// (LongTextCaret).
+  /// and gives every window the program's icon and the desktop entry's name,
+  /// QUIRKRANK_APP_ID.
   Application(int& argc, char** argv);
 
   /// The application's title: DefaultTitle() of the running executable.
@@ -73,9 +71,6 @@ class Application : public QApplication {
   /// frontend::FailureReportText() of the failure. Never throws: should the report itself fail, a
   /// line goes to standard error instead.
   static void HandleException(const std::exception_ptr& failure) noexcept;
-
- private:
-  LongTextCaret longTextCaret_;
 };
 
 /// Runs `handler` and reports what escapes it, so that nothing unwinds past.

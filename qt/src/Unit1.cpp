@@ -15,6 +15,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <quirkrank/form_layout.h>
 #include <quirkrank/frontend.h>
 #include <quirkrank/window_placement.h>
 
@@ -26,9 +27,6 @@
 #include "LongLineEditAccessible.h"
 
 namespace {
-
-// The density at which the form was laid out.
-constexpr double kDesignedPixelsPerInch = 96;
 
 // What screen readers see of the window's own classes. Qt gives a top-level
 // QWidget the accessible role of a client area, which AT-SPI calls a filler,
@@ -129,7 +127,8 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   // its 8 points drawn 11 pixels high, as its toolkit rounds them at the
   // designed density; Qt's high-DPI scaling scales these pixels with the screen.
   QFont designed = font();
-  designed.setPixelSize(qRound(designed.pointSizeF() * kDesignedPixelsPerInch / 72));
+  designed.setPixelSize(
+      qRound(designed.pointSizeF() * quirkrank::frontend::kForm1.pixelsPerInch / 72));
   setFont(designed);
   // Digits and commas need no shaping to be drawn right, and shaping them
   // with the narrow face's tables doubles what laying out the part of a box's
@@ -139,6 +138,10 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   designed.setStyleStrategy(QFont::PreferNoShaping);
   ui.Edit1->setFont(designed);
   ui.edit2->setFont(designed);
+  // What a box's own actions throw (a paste too large to hold) is reported
+  // as a failure of the click is.
+  ui.Edit1->setFailureHandler(&quirkrank::Application::HandleException);
+  ui.edit2->setFailureHandler(&quirkrank::Application::HandleException);
   if (isWindow()) {
     move(PlaceOnItsScreen(geometry()));
     new FramePlacement(*this);

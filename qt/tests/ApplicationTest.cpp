@@ -106,10 +106,12 @@ void ApplicationTest::guard() {
   QCOMPARE(seen.icon, QMessageBox::Critical);
   QCOMPARE(seen.standardButtons, QMessageBox::StandardButtons(QMessageBox::Ok));
   QVERIFY(seen.closedByKey);
+  // As the system's message boxes copy themselves on Windows: each button's
+  // caption followed by three spaces.
   const QString rule(27, u'-');
-  QCOMPARE(
-      seen.copied,
-      QStringList({rule, u"Applicationtest"_s, rule, report, rule, u"OK"_s, rule, {}}).join(u'\n'));
+  QCOMPARE(seen.copied,
+           QStringList({rule, u"Applicationtest"_s, rule, report, rule, u"OK   "_s, rule, {}})
+               .join(u'\n'));
 }
 
 void ApplicationTest::designedFaceFallsBackToANarrowFace() {

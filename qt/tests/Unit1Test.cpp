@@ -13,22 +13,33 @@
 #include <QPushButton>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 #include <QStyleHints>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
 
+#include <quirkrank/form_layout.h>
+
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
 
 #include "LongLineEdit.h"
-#include "LongTextCaret.h"
 #include "TestSupport.h"
 #include "Unit1.h"
 
 using namespace Qt::StringLiterals;
 using quirkrank::LongLineEdit;
+using quirkrank::frontend::ControlKind;
+using quirkrank::frontend::ControlLayout;
+using quirkrank::frontend::kForm1;
+using quirkrank::frontend::kForm1Controls;
+using quirkrank::frontend::kNoTabOrder;
+using quirkrank::frontend::TabOrder;
 using quirkrank::test::ReportWatcher;
 
 class Unit1Test : public QObject {
@@ -38,8 +49,7 @@ class Unit1Test : public QObject {
   void init();
   void cleanup();
 
-  void description_data();
-  void description();
+  void matchesTheLayoutTable();
   void startState();
   void click_data();
   void click();
@@ -106,61 +116,107 @@ void Unit1Test::Retype(const QString& text) {
 
 void Unit1Test::Press() { QTest::mouseClick(button1_, Qt::LeftButton); }
 
-void Unit1Test::description_data() {
-  QTest::addColumn<QString>("name");
-  QTest::addColumn<QString>("className");
-  QTest::addColumn<QRect>("geometry");
-  QTest::addColumn<QString>("text");
+namespace {
 
-  QTest::newRow("Label1") << u"Label1"_s << u"QLabel"_s << QRect(8, 16, 67, 13)
-                          << u"Type the serie"_s;
-  QTest::newRow("Label2") << u"Label2"_s << u"QLabel"_s << QRect(8, 88, 81, 13)
-                          << u"Result quirk-ranked"_s;
-  QTest::newRow("Edit1") << u"Edit1"_s << u"quirkrank::LongLineEdit"_s << QRect(96, 16, 345, 21)
-                         << u"4"_s;
-  QTest::newRow("Button1") << u"Button1"_s << u"QPushButton"_s << QRect(8, 48, 169, 25)
-                           << u"Press here to apply quirkRank"_s;
-  QTest::newRow("edit2") << u"edit2"_s << u"quirkrank::LongLineEdit"_s << QRect(96, 88, 345, 21)
-                         << QString();
+QString FromUtf8(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-void Unit1Test::description() {
-  QFETCH(QString, name);
-  QFETCH(QString, className);
-  QFETCH(QRect, geometry);
-  QFETCH(QString, text);
+// What a control of the form is, by the layout table's kinds; none for a
+// widget of another class.
+std::optional<ControlKind> KindOf(const QWidget& control) {
+  if (qobject_cast<const QLabel*>(&control) != nullptr) return ControlKind::kLabel;
+  if (qobject_cast<const LongLineEdit*>(&control) != nullptr) return ControlKind::kEdit;
+  if (qobject_cast<const QPushButton*>(&control) != nullptr) return ControlKind::kButton;
+  return std::nullopt;
+}
 
-  const auto* control = form_->findChild<QWidget*>(name);
-  QVERIFY(control != nullptr);
-  QCOMPARE(control->parentWidget(), form_.get());
-  QCOMPARE(QString::fromLatin1(control->metaObject()->className()), className);
-  QCOMPARE(control->geometry(), geometry);
-  QCOMPARE(control->property("text").toString(), text);
-  QVERIFY(control->isVisible());
-  if (qobject_cast<const LongLineEdit*>(control) != nullptr) {
-    QAccessibleInterface* accessible =
-        QAccessible::queryAccessibleInterface(const_cast<QWidget*>(control));
+// A system colour by the table's CSS name, in the form's palette.
+std::optional<QPalette::ColorRole> RoleOf(std::string_view color) {
+  if (color == "ButtonFace") return QPalette::Button;
+  if (color == "Window") return QPalette::Window;
+  return std::nullopt;
+}
+
+}  // namespace
+
+// The form that Unit1.ui builds is the one the layout table describes, which
+// every other window, the benchmarks and the test scripts take their places,
+// sizes and texts from.
+void Unit1Test::matchesTheLayoutTable() {
+  QCOMPARE(form_->objectName(), FromUtf8(kForm1.name));
+  QCOMPARE(QString::fromLatin1(form_->metaObject()->className()), FromUtf8(kForm1.className));
+  QCOMPARE(form_->windowTitle(), FromUtf8(kForm1.caption));
+  QCOMPARE(form_->pos(), QPoint(kForm1.left, kForm1.top));
+  // The designed outer size is the Qt window's inner size, as it always was:
+  // the frame is the window manager's, and the captions keep their room.
+  QCOMPARE(form_->size(), QSize(kForm1.width, kForm1.height));
+  QCOMPARE(form_->font().family(), FromUtf8(kForm1.font.name));
+  // A negative height is the characters' height, Qt's pixel size.
+  QCOMPARE(form_->font().pixelSize(), qAbs(kForm1.font.height));
+  QVERIFY(!form_->font().bold() && !form_->font().italic() && !form_->font().underline());
+  const std::optional<QPalette::ColorRole> background = RoleOf(kForm1.color);
+  QVERIFY2(background.has_value(), kForm1.color.data());
+  QCOMPARE(form_->palette().color(form_->backgroundRole()), form_->palette().color(*background));
+
+  // The controls, all of them and nothing else, in the table's order.
+  QList<QWidget*> children;
+  for (QObject* child : form_->children()) {
+    if (auto* widget = qobject_cast<QWidget*>(child); widget != nullptr && !widget->isWindow()) {
+      children << widget;
+    }
+  }
+  QCOMPARE(children.size(), static_cast<qsizetype>(kForm1Controls.size()));
+  for (std::size_t i = 0; i < kForm1Controls.size(); ++i) {
+    const ControlLayout& control = kForm1Controls[i];
+    const QString name = FromUtf8(control.name);
+    QWidget* widget = children[static_cast<qsizetype>(i)];
+    QCOMPARE(widget->objectName(), name);
+    QVERIFY2(KindOf(*widget) == control.kind, qPrintable(name));
+    QCOMPARE(widget->geometry(),
+             QRect(control.left, control.top, control.width, control.height));
+    QCOMPARE(widget->property("text").toString(), FromUtf8(control.text));
+    QVERIFY(widget->isVisible());
+    const auto* label = qobject_cast<const QLabel*>(widget);
+    const QWidget* buddy = label != nullptr ? label->buddy() : nullptr;
+    QCOMPARE(buddy != nullptr ? buddy->objectName() : QString(), FromUtf8(control.labelFor));
+    // Labels take no focus; the rest take it by Tab and by a click.
+    QCOMPARE(widget->focusPolicy(),
+             control.tabOrder == kNoTabOrder ? Qt::NoFocus : Qt::StrongFocus);
+  }
+
+  // Tab goes from box to button to box in the table's order, and round.
+  const std::vector<const ControlLayout*> tabOrder = TabOrder(kForm1Controls);
+  QVERIFY(!tabOrder.empty());
+  QCOMPARE(QApplication::focusWidget()->objectName(), FromUtf8(tabOrder.front()->name));
+  const auto nextTabStop = [this](QWidget* widget) {
+    do {
+      widget = widget->nextInFocusChain();
+    } while (widget == form_.get() || !(widget->focusPolicy() & Qt::TabFocus));
+    return widget;
+  };
+  QStringList expected;
+  QStringList visited;
+  QWidget* next = QApplication::focusWidget();
+  for (const ControlLayout* control : tabOrder) {
+    expected << FromUtf8(control->name);
+    visited << next->objectName();
+    next = nextTabStop(next);
+  }
+  QCOMPARE(visited, expected);
+  QCOMPARE(next->objectName(), expected.front());
+}
+
+// The rest of the start state, which no table describes: the boxes are
+// ordinary editable boxes, and the button is no default button, so that Enter
+// in the series box starts nothing.
+void Unit1Test::startState() {
+  for (LongLineEdit* box : {edit1_, edit2_}) {
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(box);
     QVERIFY(accessible != nullptr);
     QVERIFY(accessible->state().editable && !accessible->state().readOnly);
     QVERIFY(!accessible->state().passwordEdit);
-    QCOMPARE(control->focusPolicy(), Qt::StrongFocus);
   }
-}
-
-void Unit1Test::startState() {
-  QCOMPARE(form_->objectName(), u"Form1"_s);
-  QCOMPARE(QString::fromLatin1(form_->metaObject()->className()), u"TForm1"_s);
-  QCOMPARE(form_->windowTitle(), u"quirkRank"_s);
-  QCOMPARE(form_->pos(), QPoint(466, 461));
-  QCOMPARE(form_->size(), QSize(466, 157));
-  QCOMPARE(form_->font().family(), u"MS Sans Serif"_s);
-  QCOMPARE(form_->font().pixelSize(), 11);
-  QVERIFY(!form_->font().bold() && !form_->font().italic() && !form_->font().underline());
-  QCOMPARE(form_->palette().color(form_->backgroundRole()),
-           form_->palette().color(QPalette::Button));
-  QCOMPARE(QApplication::focusWidget(), edit1_);
-  QCOMPARE(edit1_->text(), u"4"_s);
-  QCOMPARE(edit2_->text(), QString());
   QVERIFY(!button1_->isDefault() && !button1_->autoDefault());
 }
 
@@ -292,8 +348,9 @@ void Unit1Test::failureReport() {
 
 void Unit1Test::captionsFit_data() {
   QTest::addColumn<QString>("name");
-  for (const char* name : {"Label1", "Label2", "Button1", "Edit1", "edit2"}) {
-    QTest::newRow(name) << QString::fromLatin1(name);
+  for (const ControlLayout& control : kForm1Controls) {
+    const QString name = FromUtf8(control.name);
+    QTest::newRow(qPrintable(name)) << name;
   }
 }
 
@@ -413,9 +470,11 @@ void Unit1Test::placement() {
 
 // The caret stops blinking while the focused box holds more than
 // kSteadyCaretLength characters, whichever box it is and however the text got
-// there, and blinks again at the platform's pace otherwise.
+// there, and blinks again at the platform's pace otherwise. Each box decides
+// for itself: the application's flash time, which every other widget's caret
+// follows, never changes.
 void Unit1Test::longTextKeepsTheCaretSteady() {
-  constexpr qsizetype kLimit = quirkrank::LongTextCaret::kSteadyCaretLength;
+  constexpr qsizetype kLimit = LongLineEdit::kSteadyCaretLength;
   const QString longest = u"1 "_s.repeated(kLimit / 2);  // as long as a blinking text may be
   const QString tooLong = longest + u'2';
   QStyleHints* hints = QGuiApplication::styleHints();
@@ -423,6 +482,7 @@ void Unit1Test::longTextKeepsTheCaretSteady() {
   // with "4" in the focused series box.
   const int platformFlashTime = hints->cursorFlashTime();
   QVERIFY(platformFlashTime > 0);
+  QVERIFY(edit1_->isCaretBlinking());
 
   const auto paste = [](LongLineEdit* box, const QString& text) {
     QGuiApplication::clipboard()->setText(text);
@@ -433,36 +493,40 @@ void Unit1Test::longTextKeepsTheCaretSteady() {
   struct Step {
     const char* what;
     std::function<void()> action;
-    bool steady;
+    bool blinking;  // whether the focused box's caret blinks, if a box has the focus
   };
   const Step steps[] = {
-      {"a text as long as may blink, pasted", [&] { paste(edit1_, longest); }, false},
-      {"one more character typed", [&] { QTest::keyClick(edit1_, Qt::Key_2); }, true},
+      {"a text as long as may blink, pasted", [&] { paste(edit1_, longest); }, true},
+      {"one more character typed", [&] { QTest::keyClick(edit1_, Qt::Key_2); }, false},
       {"the focus on the button", [&] { QTest::keyClick(edit1_, Qt::Key_Tab); }, false},
       {"a click that puts a long result into edit2", [&] { Press(); }, false},
       {"the focus back in the long series", [&] { QTest::mouseClick(edit1_, Qt::LeftButton); },
-       true},
-      {"the last character deleted", [&] { QTest::keyClick(edit1_, Qt::Key_Backspace); }, false},
+       false},
+      {"the last character deleted", [&] { QTest::keyClick(edit1_, Qt::Key_Backspace); }, true},
       {"the deletion undone", [&] { QTest::keyClick(edit1_, Qt::Key_Z, Qt::ControlModifier); },
-       true},
+       false},
       {"the focus in the long result",
        [&] {
          QTest::keyClick(edit1_, Qt::Key_Tab);
          QTest::keyClick(button1_, Qt::Key_Tab);
        },
-       true},
-      {"the result replaced by a short text", [&] { paste(edit2_, u"7"_s); }, false},
-      {"a long text set by the program", [&] { edit2_->setText(tooLong); }, true},
+       false},
+      {"the result replaced by a short text", [&] { paste(edit2_, u"7"_s); }, true},
+      {"a long text set by the program", [&] { edit2_->setText(tooLong); }, false},
       {"the window no longer active", [&] { QApplication::setActiveWindow(nullptr); }, false},
   };
   for (const Step& step : steps) {
     step.action();
     const auto* focused = qobject_cast<const LongLineEdit*>(QApplication::focusWidget());
-    QVERIFY2(hints->cursorFlashTime() == (step.steady ? 0 : platformFlashTime),
-             qPrintable(u"%1: the caret flashes every %2 ms, with %3 characters in the focus"_s
-                            .arg(QString::fromLatin1(step.what))
-                            .arg(hints->cursorFlashTime())
-                            .arg(focused != nullptr ? focused->text().size() : 0)));
+    for (const LongLineEdit* box : {edit1_, edit2_}) {
+      const bool blinks = box == focused && step.blinking;
+      QVERIFY2(box->isCaretBlinking() == blinks,
+               qPrintable(u"%1: the caret of %2 %3, with %4 characters"_s
+                              .arg(QString::fromLatin1(step.what), box->objectName(),
+                                   box->isCaretBlinking() ? u"blinks"_s : u"is steady"_s)
+                              .arg(box->text().size())));
+    }
+    QCOMPARE(hints->cursorFlashTime(), platformFlashTime);
   }
   QCOMPARE(edit2_->text(), tooLong);
   QCOMPARE(edit1_->text(), u"1,"_s.repeated(kLimit / 2) + u'2');
@@ -477,7 +541,7 @@ void Unit1Test::longTextStaysAnOrdinaryBox() {
   QTest::keyClick(edit1_, Qt::Key_A, Qt::ControlModifier);
   QTest::keyClick(edit1_, Qt::Key_V, Qt::ControlModifier);
   QCOMPARE(edit1_->text(), series);
-  QCOMPARE(QGuiApplication::styleHints()->cursorFlashTime(), 0);
+  QVERIFY(!edit1_->isCaretBlinking());
 
   QTest::keyClick(edit1_, Qt::Key_Home);
   QTest::keyClick(edit1_, Qt::Key_End, Qt::ShiftModifier);

@@ -9,10 +9,15 @@
 # usage: real_window_test.sh PROGRAM SCRIPTS_LIB DESKTOP_ENTRY
 set -eu
 program="$1"
+# shellcheck source=../../scripts/lib/wait.sh
+. "$2/wait.sh"
 # shellcheck source=../../scripts/lib/xvfb.sh
 . "$2/xvfb.sh"
 # shellcheck source=../../scripts/lib/checks.sh
 . "$2/checks.sh"
+# shellcheck source=../../scripts/lib/layout.sh
+. "$2/layout.sh"
+scripts_lib="$2"
 desktop_entry="$3"
 
 app=""
@@ -43,10 +48,11 @@ window_class() {
   xprop -id "$window" -notype WM_CLASS | sed -n 's/^WM_CLASS = "\([^"]*\)".*/\1/p'
 }
 
-# Points inside the controls, in the window's own coordinates.
-edit1="268 26"
-button1="92 60"
-edit2="268 98"
+# The middles of the controls, in the window's own coordinates, from the
+# layout table that the window is built from.
+edit1="$(control_centre "$scripts_lib" Edit1)"
+button1="$(control_centre "$scripts_lib" Button1)"
+edit2="$(control_centre "$scripts_lib" edit2)"
 
 at() { # CONTROL, then xdotool commands to chain after a click into it
   control="$1"
@@ -77,12 +83,11 @@ press_button() {
 }
 # The X11 primary selection, once it holds TEXT, or what it holds after a
 # minute.
+primary_is() { # TEXT
+  [ "$(xclip -o -selection primary 2>/dev/null || true)" = "$1" ]
+}
 primary_selection() { # TEXT
-  tries=0
-  while [ "$(xclip -o -selection primary 2>/dev/null || true)" != "$1" ] && [ "$tries" -lt 1200 ]; do
-    tries=$((tries + 1))
-    sleep 0.05
-  done
+  wait_for 60 primary_is "$1" || true
   xclip -o -selection primary 2>/dev/null || true
 }
 
@@ -113,7 +118,7 @@ xvfb_mark_clipboard
 xdotool key ctrl+c
 rule="---------------------------"
 check "the report, copied with Ctrl+C" \
-  "$(printf '%s\n' "$rule" quirkrank "$rule" "'x' is not a valid integer value." "$rule" OK "$rule")" \
+  "$(printf '%s\n' "$rule" quirkrank "$rule" "'x' is not a valid integer value." "$rule" "OK   " "$rule")" \
   "$(xvfb_copied)"
 xdotool key Return
 check "Enter closes the report" yes "$(xvfb_wait_gone quirkrank && echo yes || echo no)"

@@ -15,6 +15,8 @@ server, Tab is pressed there through xdotool and the focus followed; without
 it (as on a Wayland compositor without a keyboard) the tab order is left out.
 """
 
+import json
+import os
 import subprocess
 import sys
 import time
@@ -25,10 +27,17 @@ from gi.repository import GLib
 TIMEOUT_SECONDS = 60
 POLL_SECONDS = 0.05
 
-CAPTION = "quirkRank"
-SERIES_LABEL = "Type the serie"
-RESULT_LABEL = "Result quirk-ranked"
-BUTTON_CAPTION = "Press here to apply quirkRank"
+# The captions a screen reader reads, from the layout table that the window
+# is built from.
+LAYOUT_FILE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
+                           "frontend", "layout", "Form1.json")
+with open(LAYOUT_FILE, encoding="utf-8") as layout_file:
+    LAYOUT = json.load(layout_file)
+TEXTS = {control["name"]: control["text"] for control in LAYOUT["controls"]}
+CAPTION = LAYOUT["form"]["caption"]
+SERIES_LABEL = TEXTS["Label1"]
+RESULT_LABEL = TEXTS["Label2"]
+BUTTON_CAPTION = TEXTS["Button1"]
 # What the result box holds before each click, so that a click that never
 # ran cannot pass: the click's first step empties the box.
 MARKER = "(result box before the click)"

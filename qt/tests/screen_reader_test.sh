@@ -21,6 +21,8 @@ case "$display_system" in
     exit 2
     ;;
 esac
+# shellcheck source=../../scripts/lib/wait.sh
+. "$scripts_lib/wait.sh"
 # shellcheck source=../../scripts/lib/xvfb.sh
 . "$scripts_lib/xvfb.sh"
 # shellcheck source=../../scripts/lib/weston.sh
@@ -59,16 +61,11 @@ export XDG_RUNTIME_DIR
 dbus-daemon --session --nofork --nopidfile --print-address=3 \
   3>"$bus_dir/address" 2>"$bus_dir/log" &
 bus=$!
-tries=0
-while [ ! -s "$bus_dir/address" ]; do
-  tries=$((tries + 1))
-  if ! kill -0 "$bus" 2>/dev/null || [ "$tries" -gt 600 ]; then
-    echo "the D-Bus session did not start:" >&2
-    cat "$bus_dir/log" >&2
-    exit 1
-  fi
-  sleep 0.05
-done
+if ! wait_for --while "$bus" 30 test -s "$bus_dir/address"; then
+  echo "the D-Bus session did not start:" >&2
+  cat "$bus_dir/log" >&2
+  exit 1
+fi
 DBUS_SESSION_BUS_ADDRESS="$(head -n 1 "$bus_dir/address")"
 export DBUS_SESSION_BUS_ADDRESS
 

@@ -1,18 +1,27 @@
+# shellcheck shell=sh
 # Shell functions for running quirkrank on a private headless Wayland
-# compositor, Weston. Source this file; it runs nothing by itself.
+# compositor, Weston. Source scripts/lib/wait.sh first, then this file; it
+# runs nothing by itself.
 #
 #   weston_start            starts Weston on a socket of its own, in a private
 #                           XDG_RUNTIME_DIR, and exports both for Wayland
 #                           clients; it logs every Wayland request of every
-#                           client
+#                           client. Fails if the socket is not there within
+#                           30 seconds
 #   weston_stop             ends that compositor
 #   weston_wait_app_id NAME waits for a client's top-level window titled
 #                           exactly NAME and prints the app id that the
 #                           client gave it, the name by which Wayland
-#                           desktops find its desktop entry
+#                           desktops find its desktop entry; fails if none
+#                           comes within a minute
 #
 # Weston's headless back end has no seat: a client there gets no keyboard,
 # no pointer and no focus.
+
+command -v wait_for >/dev/null || {
+  echo "weston.sh: source wait.sh first" >&2
+  return 1
+}
 
 weston_start() {
   weston_dir="$(mktemp -d)"
@@ -26,26 +35,18 @@ weston_start() {
     --idle-time=0 --logger-scopes=log,proto --log="$weston_dir/log" \
     >"$weston_dir/output" 2>&1 &
   weston_pid=$!
-  weston_tries=0
   # Clients may connect once the socket is there; Weston serves them when ready.
-  while ! [ -S "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY" ]; do
-    weston_tries=$((weston_tries + 1))
-    if ! kill -0 "$weston_pid" 2>/dev/null || [ "$weston_tries" -gt 600 ]; then
-      echo "Weston did not start:" >&2
-      cat "$weston_dir/output" "$weston_dir/log" >&2 2>/dev/null
-      return 1
-    fi
-    sleep 0.05
-  done
+  if ! wait_for --while "$weston_pid" 30 test -S "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY"; then
+    echo "Weston did not start:" >&2
+    cat "$weston_dir/output" "$weston_dir/log" >&2 2>/dev/null
+    return 1
+  fi
 }
 
 weston_stop() {
-  if [ -n "${weston_pid:-}" ]; then
-    kill "$weston_pid" 2>/dev/null || true
-    wait "$weston_pid" 2>/dev/null || true
-    weston_pid=""
-  fi
-  if [ -n "${weston_dir:-}" ]; then rm -rf "$weston_dir"; fi
+  stop_server "${weston_pid:-}" "${weston_dir:-}"
+  weston_pid=""
+  weston_dir=""
 }
 
 # A request reads like
@@ -65,17 +66,15 @@ weston_app_id() {
   ' "$weston_dir/log" 2>/dev/null
 }
 
+weston_app_id_given() { # NAME: sets weston_found to the app id
+  weston_found="$(weston_app_id "$1")"
+  [ -n "$weston_found" ]
+}
+
 weston_wait_app_id() {
-  weston_tries=0
-  while [ "$weston_tries" -lt 600 ]; do
-    weston_found="$(weston_app_id "$1")"
-    if [ -n "$weston_found" ]; then
-      echo "$weston_found"
-      return 0
-    fi
-    weston_tries=$((weston_tries + 1))
-    sleep 0.1
-  done
-  echo "no Wayland window titled '$1' with an app id appeared" >&2
-  return 1
+  if ! wait_for 60 weston_app_id_given "$1"; then
+    echo "no Wayland window titled '$1' with an app id appeared" >&2
+    return 1
+  fi
+  echo "$weston_found"
 }

@@ -1,14 +1,15 @@
 # shellcheck shell=sh
 # Shell functions for running Windows programs under Wine on a private virtual
 # X server with a window manager, as the Windows builds' window and package
-# tests, benchmarks and screenshots do. Source scripts/lib/xvfb.sh first; this
-# file runs nothing by itself.
+# tests, benchmarks and screenshots do. Source scripts/lib/wait.sh and
+# scripts/lib/xvfb.sh first; this file runs nothing by itself.
 #
 #   wine_desktop_start WINE_RUN PREFIX [SCREEN]
 #                         starts Xvfb (SCREEN as for xvfb_start) and openbox,
 #                         and makes sure the Wine prefix PREFIX exists
 #                         (WINE_RUN is scripts/lib/wine-run.sh, which makes it
-#                         once) and holds MS Sans Serif
+#                         once) and holds MS Sans Serif; fails if openbox
+#                         has not started within a minute
 #   wine_desktop_run PROGRAM [ARGUMENT...]
 #                         runs a Windows program there, in the foreground
 #   wine_desktop_stop     ends every Wine process of the prefix, the window
@@ -21,6 +22,15 @@
 # Wine server, and the clipboard and desktop processes Wine starts with it,
 # belong to this X server.
 
+command -v xvfb_start >/dev/null || {
+  echo "wine-desktop.sh: source wait.sh and xvfb.sh first" >&2
+  return 1
+}
+
+wine_desktop_wm_running() {
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'
+}
+
 wine_desktop_start() {
   wine_desktop_runner="$1"
   WINEPREFIX="$2"
@@ -30,15 +40,10 @@ wine_desktop_start() {
   # Without a window manager no Wine window ever gets the keyboard.
   openbox --sm-disable >/dev/null 2>&1 &
   wine_desktop_openbox=$!
-  wine_desktop_tries=0
-  until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
-    wine_desktop_tries=$((wine_desktop_tries + 1))
-    if ! kill -0 "$wine_desktop_openbox" 2>/dev/null || [ "$wine_desktop_tries" -gt 600 ]; then
-      echo "openbox did not start" >&2
-      return 1
-    fi
-    sleep 0.1
-  done
+  if ! wait_for --while "$wine_desktop_openbox" 60 wine_desktop_wm_running; then
+    echo "openbox did not start" >&2
+    return 1
+  fi
   # The first run makes the prefix; later ones find it made.
   "$wine_desktop_runner" "$WINEPREFIX" cmd /c exit 0 >/dev/null 2>&1
   # The face the window was designed in: Wine brings MS Sans Serif

@@ -1,12 +1,15 @@
+# shellcheck shell=sh
 # Shell functions for running quirkrank on a private virtual X server. Source
-# this file; it runs nothing by itself.
+# scripts/lib/wait.sh first, then this file; it runs nothing by itself.
 #
 #   xvfb_start [SCREEN]   starts Xvfb (SCREEN like 1280x1024x24) on a free
-#                         display and exports DISPLAY
+#                         display and exports DISPLAY; fails if it has not
+#                         started within 30 seconds
 #   xvfb_stop             ends that server
 #   xvfb_windows NAME     prints the ids of the visible windows titled
 #                         exactly NAME
-#   xvfb_wait_window NAME waits for such a window and prints its id
+#   xvfb_wait_window NAME waits for such a window and prints its id; fails if
+#                         none comes within a minute
 #   xvfb_wait_gone NAME   waits until no such window is left; fails if one
 #                         stays for a minute
 #   xvfb_mark_clipboard   puts a marker on the server's clipboard before a
@@ -15,6 +18,11 @@
 #                         but the marker there, or the marker if none does
 #                         within SECONDS (60 unless told)
 
+command -v wait_for >/dev/null || {
+  echo "xvfb.sh: source wait.sh first" >&2
+  return 1
+}
+
 xvfb_start() {
   xvfb_dir="$(mktemp -d)"
   # -noreset keeps the server, and the clipboard, when its last client leaves;
@@ -22,27 +30,19 @@ xvfb_start() {
   Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 "${1:-1280x1024x24}" \
     3>"$xvfb_dir/display" 2>"$xvfb_dir/log" &
   xvfb_pid=$!
-  xvfb_tries=0
-  while [ ! -s "$xvfb_dir/display" ]; do
-    xvfb_tries=$((xvfb_tries + 1))
-    if ! kill -0 "$xvfb_pid" 2>/dev/null || [ "$xvfb_tries" -gt 600 ]; then
-      echo "Xvfb did not start:" >&2
-      cat "$xvfb_dir/log" >&2
-      return 1
-    fi
-    sleep 0.05
-  done
+  if ! wait_for --while "$xvfb_pid" 30 test -s "$xvfb_dir/display"; then
+    echo "Xvfb did not start:" >&2
+    cat "$xvfb_dir/log" >&2
+    return 1
+  fi
   DISPLAY=":$(cat "$xvfb_dir/display")"
   export DISPLAY
 }
 
 xvfb_stop() {
-  if [ -n "${xvfb_pid:-}" ]; then
-    kill "$xvfb_pid" 2>/dev/null || true
-    wait "$xvfb_pid" 2>/dev/null || true
-    xvfb_pid=""
-  fi
-  if [ -n "${xvfb_dir:-}" ]; then rm -rf "$xvfb_dir"; fi
+  stop_server "${xvfb_pid:-}" "${xvfb_dir:-}"
+  xvfb_pid=""
+  xvfb_dir=""
 }
 
 xvfb_windows() {
@@ -54,28 +54,25 @@ xvfb_windows() {
   done
 }
 
+xvfb_window_shown() { # NAME: sets xvfb_found to the first such window's id
+  xvfb_found="$(xvfb_windows "$1" | head -n 1)"
+  [ -n "$xvfb_found" ]
+}
+
 xvfb_wait_window() {
-  xvfb_tries=0
-  while [ "$xvfb_tries" -lt 600 ]; do
-    xvfb_found="$(xvfb_windows "$1" | head -n 1)"
-    if [ -n "$xvfb_found" ]; then
-      echo "$xvfb_found"
-      return 0
-    fi
-    xvfb_tries=$((xvfb_tries + 1))
-    sleep 0.1
-  done
-  echo "no window titled '$1' appeared" >&2
-  return 1
+  if ! wait_for 60 xvfb_window_shown "$1"; then
+    echo "no window titled '$1' appeared" >&2
+    return 1
+  fi
+  echo "$xvfb_found"
+}
+
+xvfb_no_window_shown() { # NAME
+  [ -z "$(xvfb_windows "$1")" ]
 }
 
 xvfb_wait_gone() {
-  xvfb_tries=0
-  while [ -n "$(xvfb_windows "$1")" ]; do
-    xvfb_tries=$((xvfb_tries + 1))
-    if [ "$xvfb_tries" -ge 600 ]; then return 1; fi
-    sleep 0.1
-  done
+  wait_for 60 xvfb_no_window_shown "$1"
 }
 
 xvfb_clipboard_marker="(clipboard before the copy)"
@@ -84,16 +81,15 @@ xvfb_mark_clipboard() {
   printf '%s' "$xvfb_clipboard_marker" | xclip -i -selection clipboard
 }
 
+xvfb_clipboard_changed() { # sets xvfb_text to the clipboard
+  xvfb_text="$(xclip -o -selection clipboard 2>/dev/null || true)"
+  [ "$xvfb_text" != "$xvfb_clipboard_marker" ]
+}
+
 xvfb_copied() {
-  xvfb_tries=0
-  while [ "$xvfb_tries" -lt $((${1:-60} * 20)) ]; do
-    xvfb_text="$(xclip -o -selection clipboard 2>/dev/null || true)"
-    if [ "$xvfb_text" != "$xvfb_clipboard_marker" ]; then
-      printf '%s' "$xvfb_text"
-      return
-    fi
-    xvfb_tries=$((xvfb_tries + 1))
-    sleep 0.05
-  done
-  printf '%s' "$xvfb_clipboard_marker"
+  if wait_for "${1:-60}" xvfb_clipboard_changed; then
+    printf '%s' "$xvfb_text"
+  else
+    printf '%s' "$xvfb_clipboard_marker"
+  fi
 }

@@ -97,8 +97,10 @@ int wmain(int argc, wchar_t* argv[]) {
 
     const double click = quirkrank::bench::Median(click_ms);
     const double edit = quirkrank::bench::Median(edit_ms);
-    std::printf("A click on a series of %zu characters (%zu in the result), median of %d:\n",
-                typed.size(), result.size(), repeats);
+    quirkrank::bench::PrintReportHeading(
+        "A click on a series of " + std::to_string(typed.size()) + " characters (" +
+        std::to_string(result.size()) + " in the result), median of " + std::to_string(repeats) +
+        ":");
     quirkrank::bench::PrintMilliseconds("the click", click);
     quirkrank::bench::PrintMilliseconds("the boxes taking the two texts", edit);
     quirkrank::bench::PrintRatio(click / edit);

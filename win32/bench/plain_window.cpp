@@ -1,8 +1,15 @@
 // The yardstick for quirkRank.exe's start-up: a plain Win32 program that makes
-// the same window, with the same five controls and the same font, in code,
-// and runs the plainest message loop.
+// the same window, with the same five controls and the same font, laid out by
+// the same table, in code, and runs the plainest message loop.
 
 #include <windows.h>
+
+#include <quirkrank/form_layout.h>
+#include <quirkrank/utf16.h>
+
+#include <string>
+
+#include "Form.h"
 
 namespace {
 
@@ -26,30 +33,32 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
   window_class.lpszClassName = L"PlainWindow";
   RegisterClassExW(&window_class);
 
-  const HWND window = CreateWindowExW(0, L"PlainWindow", L"quirkRank", WS_OVERLAPPEDWINDOW, 466,
-                                      461, 466, 157, nullptr, nullptr, instance, nullptr);
-  const HFONT font = CreateFontW(-11, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                                 OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                                 DEFAULT_PITCH | FF_DONTCARE, L"MS Sans Serif");
-  struct Control {
-    const wchar_t* window_class;
-    const wchar_t* text;
-    DWORD style;
-    int left, top, width, height;
+  using quirkrank::frontend::ControlKind;
+  using quirkrank::frontend::kForm1;
+  const auto wide = [](std::string_view text) {
+    return quirkrank::frontend::Utf8ToUtf16<wchar_t>(text);
   };
-  const Control controls[] = {
-      {L"STATIC", L"Type the serie", 0, 8, 16, 67, 13},
-      {L"STATIC", L"Result quirk-ranked", 0, 8, 88, 81, 13},
-      {L"EDIT", L"4", WS_TABSTOP | ES_AUTOHSCROLL, 96, 16, 345, 21},
-      {L"BUTTON", L"Press here to apply quirkRank", WS_TABSTOP | BS_PUSHBUTTON, 8, 48, 169, 25},
-      {L"EDIT", L"", WS_TABSTOP | ES_AUTOHSCROLL, 96, 88, 345, 21},
-  };
-  for (const Control& control : controls) {
-    const DWORD extended = control.window_class[0] == L'E' ? WS_EX_CLIENTEDGE : 0;
-    const HWND child =
-        CreateWindowExW(extended, control.window_class, control.text,
-                        WS_CHILD | WS_VISIBLE | control.style, control.left, control.top,
-                        control.width, control.height, window, nullptr, instance, nullptr);
+  const HWND window =
+      CreateWindowExW(0, L"PlainWindow", wide(kForm1.caption).c_str(), WS_OVERLAPPEDWINDOW,
+                      kForm1.left, kForm1.top, kForm1.width, kForm1.height, nullptr, nullptr,
+                      instance, nullptr);
+  const HFONT font = CreateFontW(kForm1.font.height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                                 DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                                 DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
+                                 wide(kForm1.font.name).c_str());
+  for (const quirkrank::frontend::ControlLayout& control : quirkrank::frontend::kForm1Controls) {
+    DWORD style = WS_CHILD | WS_VISIBLE;
+    DWORD extended = 0;
+    if (control.kind == ControlKind::kEdit) {
+      style |= WS_TABSTOP | ES_AUTOHSCROLL;
+      extended = WS_EX_CLIENTEDGE;
+    } else if (control.kind == ControlKind::kButton) {
+      style |= WS_TABSTOP | BS_PUSHBUTTON;
+    }
+    const HWND child = CreateWindowExW(
+        extended, quirkrank::windows::SystemClassOf(control.kind), wide(control.text).c_str(),
+        style, control.left, control.top, control.width, control.height, window, nullptr,
+        instance, nullptr);
     SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
   }
   ShowWindow(window, show);

@@ -83,7 +83,7 @@ double TimeToFirstWindow(const std::wstring& program) {
 
 // The name of the file at `path`, in UTF-8.
 std::string FileName(const std::wstring& path) {
-  return quirkrank::frontend::Utf16ToUtf8(
+  return quirkrank::frontend::Utf16ToUtf8<wchar_t>(
       std::wstring_view(path).substr(path.find_last_of(L"\\/") + 1));
 }
 

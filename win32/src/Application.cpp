@@ -1,13 +1,14 @@
 #include "Application.h"
 
 #include <quirkrank/frontend.h>
+#include <quirkrank/utf16.h>
 
 #include <cstring>
+#include <string>
 #include <system_error>
 #include <vector>
 
 #include "Form.h"
-#include "Utf16.h"
 
 namespace quirkrank::windows {
 namespace {
@@ -29,20 +30,9 @@ std::wstring ModulePath() {
 }
 
 std::string LowerCaseBySystem(std::string_view text) {
-  std::wstring wide = ToUtf16(text);
+  std::wstring wide = frontend::Utf8ToUtf16<wchar_t>(text);
   if (!wide.empty()) CharLowerBuffW(wide.data(), static_cast<DWORD>(wide.size()));
-  return ToUtf8(wide);
-}
-
-// A button's caption as the user reads it, without the ampersand that marks
-// its accelerator ("&&" stands for one ampersand).
-std::wstring WithoutMnemonic(std::wstring_view caption) {
-  std::wstring plain;
-  for (std::size_t i = 0; i < caption.size(); ++i) {
-    if (caption[i] == L'&' && i + 1 < caption.size()) ++i;
-    plain += caption[i];
-  }
-  return plain;
+  return frontend::Utf16ToUtf8<wchar_t>(wide);
 }
 
 // Puts `text` on the clipboard for `owner`. Returns whether it did.
@@ -89,8 +79,8 @@ BOOL CALLBACK AddButtonCaption(HWND child, LPARAM buttons) noexcept {
     wchar_t className[16] = {};
     GetClassNameW(child, className, 16);
     if (lstrcmpiW(className, L"Button") == 0) {
-      reinterpret_cast<std::vector<std::wstring>*>(buttons)->push_back(
-          WithoutMnemonic(WindowText(child)));
+      reinterpret_cast<std::vector<std::string>*>(buttons)->push_back(
+          frontend::WithoutAccelerator(frontend::Utf16ToUtf8<wchar_t>(WindowText(child))));
     }
     return TRUE;
   } catch (...) {
@@ -100,9 +90,12 @@ BOOL CALLBACK AddButtonCaption(HWND child, LPARAM buttons) noexcept {
 
 void CopyReport(HWND box) noexcept {
   try {
-    std::vector<std::wstring> buttons;
+    std::vector<std::string> buttons;
     EnumChildWindows(box, &AddButtonCaption, reinterpret_cast<LPARAM>(&buttons));
-    SetClipboardText(box, MessageBoxCopyText(shownReport->caption, shownReport->text, buttons));
+    const std::string copy =
+        frontend::ReportCopyText(frontend::Utf16ToUtf8<wchar_t>(shownReport->caption),
+                                 frontend::Utf16ToUtf8<wchar_t>(shownReport->text), buttons, "\r\n");
+    SetClipboardText(box, frontend::Utf8ToUtf16<wchar_t>(copy));
   } catch (...) {  // nothing copied, as when the clipboard is busy
   }
 }
@@ -153,25 +146,13 @@ class ReportCopier {
 }  // namespace
 
 std::wstring Title() {
-  return ToUtf16(frontend::DefaultTitle(ToUtf8(ModulePath()), frontend::PathStyle::kWindows,
+  return frontend::Utf8ToUtf16<wchar_t>(frontend::DefaultTitle(frontend::Utf16ToUtf8<wchar_t>(ModulePath()), frontend::PathStyle::kWindows,
                                         &LowerCaseBySystem));
-}
-
-std::wstring MessageBoxCopyText(std::wstring_view caption, std::wstring_view text,
-                                std::span<const std::wstring> buttons) {
-  const std::wstring_view rule = L"---------------------------\r\n";
-  std::wstring copy;
-  copy.append(rule).append(caption).append(L"\r\n");
-  copy.append(rule).append(text).append(L"\r\n");
-  copy.append(rule);
-  for (const std::wstring& button : buttons) copy.append(button).append(L"   ");
-  copy.append(L"\r\n").append(rule);
-  return copy;
 }
 
 void HandleException(HWND owner, const std::exception_ptr& failure) noexcept {
   try {
-    const std::wstring text = ToUtf16(frontend::FailureReportText(failure));
+    const std::wstring text = frontend::Utf8ToUtf16<wchar_t>(frontend::FailureReportText(failure));
     const std::wstring caption = Title();
     const ShownReport report{caption, text};
     const ReportCopier copier(report);

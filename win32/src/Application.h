@@ -26,13 +26,6 @@ namespace quirkrank::windows {
 /// path, else only std::bad_alloc.
 [[nodiscard]] std::wstring Title();
 
-/// What Ctrl+C puts on the clipboard from a message box, as the system's own
-/// boxes do it: the caption, the text and the buttons' captions (each followed
-/// by three spaces), each part between lines of 27 dashes, every line ended by
-/// CR LF. Never throws but std::bad_alloc.
-[[nodiscard]] std::wstring MessageBoxCopyText(std::wstring_view caption, std::wstring_view text,
-                                              std::span<const std::wstring> buttons);
-
 /// Reports `failure` in a modal message box owned by `owner` (may be null):
 /// the error icon, the front ends' report text of the failure, one OK button,
 /// and Title() as its caption; Ctrl+C in it copies its caption and text. Returns

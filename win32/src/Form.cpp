@@ -1,9 +1,13 @@
 #include "Form.h"
 
+#include <quirkrank/utf16.h>
 #include <quirkrank/window_placement.h>
 
 #include <algorithm>
 #include <climits>
+#include <cstddef>
+#include <stdexcept>
+#include <string>
 #include <system_error>
 #include <tuple>
 
@@ -18,9 +22,10 @@ namespace {
   throw std::system_error(static_cast<int>(GetLastError()), std::system_category(), what);
 }
 
-bool IsLabel(const ControlDescription& control) {
-  return lstrcmpiW(control.ClassName, L"STATIC") == 0;
-}
+using frontend::ControlKind;
+using frontend::ControlLayout;
+
+std::wstring Wide(std::string_view text) { return frontend::Utf8ToUtf16<wchar_t>(text); }
 
 // The width of `text` in `font`, in pixels.
 int TextWidth(HFONT font, const wchar_t* text) {
@@ -43,17 +48,21 @@ struct ClassStyle {
   DWORD exStyle;
 };
 
-ClassStyle StyleOf(const ControlDescription& control) {
+ClassStyle StyleOf(const ControlLayout& control) {
   ClassStyle result{WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0};
-  if (lstrcmpiW(control.ClassName, L"EDIT") == 0) {
-    result.style |= ES_LEFT | ES_AUTOHSCROLL;
-    result.exStyle |= WS_EX_CLIENTEDGE;
-  } else if (lstrcmpiW(control.ClassName, L"BUTTON") == 0) {
-    result.style |= BS_PUSHBUTTON;
-  } else if (IsLabel(control)) {
-    result.style |= SS_LEFTNOWORDWRAP;
+  switch (control.kind) {
+    case ControlKind::kEdit:
+      result.style |= ES_LEFT | ES_AUTOHSCROLL;
+      result.exStyle |= WS_EX_CLIENTEDGE;
+      break;
+    case ControlKind::kButton:
+      result.style |= BS_PUSHBUTTON;
+      break;
+    case ControlKind::kLabel:
+      result.style |= SS_LEFTNOWORDWRAP;
+      break;
   }
-  if (control.TabOrder != kNoTabOrder) result.style |= WS_TABSTOP;
+  if (control.tabOrder != frontend::kNoTabOrder) result.style |= WS_TABSTOP;
   return result;
 }
 
@@ -76,59 +85,38 @@ std::wstring WindowText(HWND window) {
   return text;
 }
 
-Bounds ScaledBounds(const ControlDescription& control, int pixelsPerInch, int dpi) noexcept {
-  return {ScaleToDpi(control.Left, dpi, pixelsPerInch), ScaleToDpi(control.Top, dpi, pixelsPerInch),
-          ScaleToDpi(control.Width, dpi, pixelsPerInch),
-          ScaleToDpi(control.Height, dpi, pixelsPerInch)};
+const wchar_t* SystemClassOf(ControlKind kind) noexcept {
+  switch (kind) {
+    case ControlKind::kEdit:
+      return L"EDIT";
+    case ControlKind::kButton:
+      return L"BUTTON";
+    case ControlKind::kLabel:
+      break;
+  }
+  return L"STATIC";
 }
 
-std::vector<const ControlDescription*> TabOrder(std::span<const ControlDescription> controls) {
-  std::vector<const ControlDescription*> order;
-  for (const ControlDescription& control : controls) {
-    if (control.TabOrder != kNoTabOrder) order.push_back(&control);
-  }
-  std::stable_sort(order.begin(), order.end(),
-                   [](const auto* a, const auto* b) { return a->TabOrder < b->TabOrder; });
-  return order;
+int SystemColorOf(std::string_view name) {
+  if (name == "ButtonFace") return COLOR_BTNFACE;
+  if (name == "Window") return COLOR_WINDOW;
+  throw std::invalid_argument("The form's colour " + std::string(name) +
+                              " is none of the system's colours");
 }
 
-int RoomOnRow(const ControlDescription& label,
-              std::span<const ControlDescription> controls) noexcept {
-  int room = INT_MAX;
-  for (const ControlDescription& control : controls) {
-    if (control.Top == label.Top && control.Left > label.Left) {
-      room = std::min(room, control.Left - label.Left);
-    }
-  }
-  return room;
+Bounds ScaledBounds(const ControlLayout& control, int pixelsPerInch, int dpi) noexcept {
+  return {ScaleToDpi(control.left, dpi, pixelsPerInch), ScaleToDpi(control.top, dpi, pixelsPerInch),
+          ScaleToDpi(control.width, dpi, pixelsPerInch),
+          ScaleToDpi(control.height, dpi, pixelsPerInch)};
 }
 
-std::vector<const ControlDescription*> WindowOrder(std::span<const ControlDescription> controls) {
-  std::vector<const ControlDescription*> order;
-  std::vector<bool> placed(controls.size(), false);
-  const auto place = [&](const ControlDescription& control) {
-    order.push_back(&control);
-    placed[static_cast<std::size_t>(&control - controls.data())] = true;
-  };
-  for (const ControlDescription* control : TabOrder(controls)) {
-    for (const ControlDescription& label : controls) {
-      const bool onItsRow = label.Top == control->Top && label.Left < control->Left;
-      if (IsLabel(label) && label.TabOrder == kNoTabOrder && onItsRow &&
-          !placed[static_cast<std::size_t>(&label - controls.data())]) {
-        place(label);
-      }
-    }
-    place(*control);
+TForm::TForm(HINSTANCE instance, const wchar_t* className, const frontend::FormLayout& form,
+             std::span<const ControlLayout> controls, ControlIdOf idOf)
+    : form_(form), layouts_(controls), color_(SystemColorOf(form.color)) {
+  controls_.reserve(controls.size());
+  for (const ControlLayout& control : controls) {
+    controls_.push_back({&control, Wide(control.text), idOf(control.name)});
   }
-  for (const ControlDescription& control : controls) {
-    if (!placed[static_cast<std::size_t>(&control - controls.data())]) place(control);
-  }
-  return order;
-}
-
-TForm::TForm(HINSTANCE instance, const wchar_t* className, const FormDescription& form,
-             std::span<const ControlDescription> controls)
-    : form_(form), controls_(controls) {
   WNDCLASSEXW windowClass{};
   windowClass.cbSize = sizeof windowClass;
   if (GetClassInfoExW(instance, className, &windowClass) == FALSE) {
@@ -141,14 +129,15 @@ TForm::TForm(HINSTANCE instance, const wchar_t* className, const FormDescription
     windowClass.hIconSm = LoadApplicationIcon(instance, GetSystemMetrics(SM_CXSMICON));
     windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     // The system's brush of this colour, which follows the user's scheme.
-    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(form.Color + 1));
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(color_ + 1));
     windowClass.lpszClassName = className;
     if (RegisterClassExW(&windowClass) == 0) ThrowLastError("RegisterClassExW");
   }
 
   // The window procedure takes the window as its own on WM_NCCREATE.
-  if (CreateWindowExW(kFormExStyle, className, form.Caption, kFormStyle, form.Left, form.Top,
-                      form.Width, form.Height, nullptr, nullptr, instance, this) == nullptr) {
+  if (CreateWindowExW(kFormExStyle, className, Wide(form.caption).c_str(), kFormStyle, form.left,
+                      form.top, form.width, form.height, nullptr, nullptr, instance,
+                      this) == nullptr) {
     ThrowLastError("CreateWindowExW");
   }
   CreateControls(instance);
@@ -164,8 +153,8 @@ TForm::~TForm() {
 }
 
 void TForm::Show(int showCommand) {
-  const std::vector<const ControlDescription*> order = TabOrder(controls_);
-  if (!order.empty()) focused_ = Control(order.front()->Id);
+  const std::vector<const ControlLayout*> order = frontend::TabOrder(layouts_);
+  if (!order.empty()) focused_ = Control(ChildOf(order.front()).id);
   ShowWindow(handle_, showCommand);
   RestoreFocus();
   // As dialog navigation does when it brings the focus to an edit box.
@@ -176,23 +165,28 @@ void TForm::Show(int showCommand) {
 
 HWND TForm::Control(int id) const noexcept { return GetDlgItem(handle_, id); }
 
+const TForm::Child& TForm::ChildOf(const ControlLayout* layout) const noexcept {
+  return controls_[static_cast<std::size_t>(layout - layouts_.data())];
+}
+
 void TForm::ControlNotification([[maybe_unused]] int id, [[maybe_unused]] int code,
                                 [[maybe_unused]] HWND control) {}
 
 void TForm::CreateControls(HINSTANCE instance) {
-  for (const ControlDescription& control : controls_) {
-    const ClassStyle style = StyleOf(control);
+  for (const Child& control : controls_) {
+    const ClassStyle style = StyleOf(*control.layout);
     const HWND window = CreateWindowExW(
-        style.exStyle, control.ClassName, control.Text, style.style, 0, 0, 0, 0, handle_,
-        reinterpret_cast<HMENU>(static_cast<INT_PTR>(control.Id)), instance, nullptr);
+        style.exStyle, SystemClassOf(control.layout->kind), control.text.c_str(), style.style, 0,
+        0, 0, 0, handle_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(control.id)), instance,
+        nullptr);
     if (window == nullptr) ThrowLastError("CreateWindowExW");
     // An edit box takes 32,767 characters unless told otherwise, and cuts a
     // longer paste silently; 0 asks for the most the system allows.
-    if (lstrcmpiW(control.ClassName, L"EDIT") == 0) SendMessageW(window, EM_SETLIMITTEXT, 0, 0);
+    if (control.layout->kind == ControlKind::kEdit) SendMessageW(window, EM_SETLIMITTEXT, 0, 0);
   }
   HWND previous = HWND_TOP;
-  for (const ControlDescription* control : WindowOrder(controls_)) {
-    const HWND window = Control(control->Id);
+  for (const ControlLayout* layout : frontend::WindowOrder(layouts_)) {
+    const HWND window = Control(ChildOf(layout).id);
     SetWindowPos(window, previous, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     previous = window;
   }
@@ -200,31 +194,31 @@ void TForm::CreateControls(HINSTANCE instance) {
 
 void TForm::ApplyDpi(int dpi, const RECT* outer) {
   dpi_ = dpi;
-  const int designed = form_.PixelsPerInch;
+  const int designed = form_.pixelsPerInch;
 
   const HFONT font =
-      CreateFontW(ScaleToDpi(form_.Font.Height, dpi, designed), 0, 0, 0, FW_NORMAL, FALSE, FALSE,
+      CreateFontW(ScaleToDpi(form_.font.height, dpi, designed), 0, 0, 0, FW_NORMAL, FALSE, FALSE,
                   FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                  DEFAULT_PITCH | FF_DONTCARE, form_.Font.Name);
+                  DEFAULT_PITCH | FF_DONTCARE, Wide(form_.font.name).c_str());
   if (font == nullptr) ThrowLastError("CreateFontW");
 
   if (outer != nullptr) {
     SetWindowPos(handle_, nullptr, outer->left, outer->top, outer->right - outer->left,
                  outer->bottom - outer->top, SWP_NOZORDER | SWP_NOACTIVATE);
   } else {
-    SetWindowPos(handle_, nullptr, 0, 0, ScaleToDpi(form_.Width, dpi, designed),
-                 ScaleToDpi(form_.Height, dpi, designed),
+    SetWindowPos(handle_, nullptr, 0, 0, ScaleToDpi(form_.width, dpi, designed),
+                 ScaleToDpi(form_.height, dpi, designed),
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
-  for (const ControlDescription& control : controls_) {
-    const HWND window = Control(control.Id);
-    Bounds bounds = ScaledBounds(control, designed, dpi);
+  for (const Child& control : controls_) {
+    const HWND window = Control(control.id);
+    Bounds bounds = ScaledBounds(*control.layout, designed, dpi);
     // A label is as wide as its caption in the font it is shown in, which
     // may be wider than the designed face, up to the control to its right,
     // which would cover the rest.
-    if (IsLabel(control)) {
-      const int room = RoomOnRow(control, controls_);
-      bounds.Width = TextWidth(font, control.Text);
+    if (control.layout->kind == ControlKind::kLabel) {
+      const int room = frontend::RoomOnRow(*control.layout, layouts_);
+      bounds.Width = TextWidth(font, control.text.c_str());
       if (room != INT_MAX) bounds.Width = std::min(bounds.Width, ScaleToDpi(room, dpi, designed));
     }
     SetWindowPos(window, nullptr, bounds.Left, bounds.Top, bounds.Width, bounds.Height,
@@ -256,8 +250,8 @@ void TForm::PlaceOnScreen() noexcept {
   // within the work area of the screen that holds the most of the window.
   RECT outer{};
   GetWindowRect(handle_, &outer);
-  const frontend::ScreenRect window{ScaleToDpi(form_.Left, dpi_, form_.PixelsPerInch),
-                                    ScaleToDpi(form_.Top, dpi_, form_.PixelsPerInch),
+  const frontend::ScreenRect window{ScaleToDpi(form_.left, dpi_, form_.pixelsPerInch),
+                                    ScaleToDpi(form_.top, dpi_, form_.pixelsPerInch),
                                     outer.right - outer.left, outer.bottom - outer.top};
   const RECT designed{window.left, window.top, window.left + window.width,
                       window.top + window.height};
@@ -314,8 +308,8 @@ LRESULT TForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       // The labels stand on the form's colour.
       const auto dc = reinterpret_cast<HDC>(wParam);
       SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
-      SetBkColor(dc, GetSysColor(form_.Color));
-      return reinterpret_cast<LRESULT>(GetSysColorBrush(form_.Color));
+      SetBkColor(dc, GetSysColor(color_));
+      return reinterpret_cast<LRESULT>(GetSysColorBrush(color_));
     }
     case WM_ACTIVATE:
       if (LOWORD(wParam) == WA_INACTIVE) {

@@ -12,50 +12,27 @@
 
 #include <windows.h>
 
+#include <quirkrank/form_layout.h>
+
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quirkrank::windows {
 
-/// A font by name and height in pixels (negative: the height of the
-/// characters, without the line's leading), at the form's PixelsPerInch.
-struct FontDescription {
-  const wchar_t* Name;
-  int Height;
-};
+/// The id by which the system, and the window's tests, find the control of a
+/// name (GetDlgItem); 0 for a name that has none.
+using ControlIdOf = int (*)(std::string_view name) noexcept;
 
-/// A form's stored properties. Left, Top, Width and Height are its outer
-/// rectangle, frame included.
-struct FormDescription {
-  const wchar_t* Name;
-  int Left;
-  int Top;
-  int Width;
-  int Height;
-  const wchar_t* Caption;
-  int Color;  ///< a system colour index, COLOR_...
-  FontDescription Font;
-  int PixelsPerInch;  ///< the density at which the sizes were laid out
-  int TextHeight;     ///< the font's line height at PixelsPerInch
-};
+/// The system's window class of a control of `kind`: "STATIC", "EDIT" or
+/// "BUTTON". Never throws.
+[[nodiscard]] const wchar_t* SystemClassOf(frontend::ControlKind kind) noexcept;
 
-/// The tab order of a control that takes no part in it, as a label.
-inline constexpr int kNoTabOrder = -1;
-
-/// One control of a form: a child window of the system class ClassName
-/// ("EDIT", "BUTTON" or "STATIC"), placed in the form's client area.
-struct ControlDescription {
-  const wchar_t* Name;
-  const wchar_t* ClassName;
-  int Left;
-  int Top;
-  int Width;
-  int Height;
-  const wchar_t* Text;
-  int TabOrder;  ///< from 0, or kNoTabOrder
-  int Id;        ///< the control id, as GetDlgItem() finds it
-};
+/// The system colour index (COLOR_...) of a colour named as CSS names the
+/// system's colours ("ButtonFace", "Window"). Throws std::invalid_argument for
+/// a name it does not know.
+[[nodiscard]] int SystemColorOf(std::string_view name);
 
 /// A rectangle as Left, Top, Width and Height.
 struct Bounds {
@@ -71,29 +48,10 @@ struct Bounds {
 /// only std::bad_alloc.
 [[nodiscard]] std::wstring WindowText(HWND window);
 
-/// Takes a control's description and a density; returns the control's place
-/// in the form's client area at that density. Never throws.
-[[nodiscard]] Bounds ScaledBounds(const ControlDescription& control, int pixelsPerInch,
+/// Takes a control's layout and a density; returns the control's place in the
+/// form's client area at that density. Never throws.
+[[nodiscard]] Bounds ScaledBounds(const frontend::ControlLayout& control, int pixelsPerInch,
                                   int dpi) noexcept;
-
-/// The controls that take part in the tab order, in that order. Throws only
-/// std::bad_alloc.
-[[nodiscard]] std::vector<const ControlDescription*> TabOrder(
-    std::span<const ControlDescription> controls);
-
-/// How wide a label may grow before it meets the control to its right on its
-/// row (same Top), in designed pixels; INT_MAX when none stands there. Never
-/// throws.
-[[nodiscard]] int RoomOnRow(const ControlDescription& label,
-                            std::span<const ControlDescription> controls) noexcept;
-
-/// The order in which the controls stand among the form's child windows:
-/// the controls of the tab order in that order, each after the labels on its
-/// row to its left (same Top, smaller Left), then the other labels. Dialog
-/// navigation follows this order, and screen readers name a box by the label
-/// just before it. Throws only std::bad_alloc.
-[[nodiscard]] std::vector<const ControlDescription*> WindowOrder(
-    std::span<const ControlDescription> controls);
 
 /// A form: the window that its description describes. Not copyable; the
 /// window goes with the object, and closing the window ends the message loop.
@@ -113,11 +71,13 @@ class TForm {
  protected:
   /// Registers the window class `className` (once), then creates the window
   /// and its controls from `form` and `controls`, which must outlive the form,
-  /// at the density of the screen the window opens on, hidden, at its designed
-  /// place scaled to that density, moved as far as it must to lie on the screen. Throws
-  /// std::system_error when the system refuses the class or a window.
-  TForm(HINSTANCE instance, const wchar_t* className, const FormDescription& form,
-        std::span<const ControlDescription> controls);
+  /// each control with the id that `idOf` gives its name, at the density of
+  /// the screen the window opens on, hidden, at its designed place scaled to
+  /// that density, moved as far as it must to lie on the screen. Throws
+  /// std::system_error when the system refuses the class or a window, and
+  /// std::invalid_argument for a colour it does not know.
+  TForm(HINSTANCE instance, const wchar_t* className, const frontend::FormLayout& form,
+        std::span<const frontend::ControlLayout> controls, ControlIdOf idOf);
 
   /// The window of the control whose id is `id`, or null.
   [[nodiscard]] HWND Control(int id) const noexcept;
@@ -140,8 +100,19 @@ class TForm {
   void RememberFocus() noexcept;
   void RestoreFocus() noexcept;
 
-  const FormDescription& form_;
-  std::span<const ControlDescription> controls_;
+  // A control as the system knows it: its layout, its texts in UTF-16, its id.
+  struct Child {
+    const frontend::ControlLayout* layout;
+    std::wstring text;
+    int id;
+  };
+  // The child of a layout among controls_, which stand in the layout's order.
+  [[nodiscard]] const Child& ChildOf(const frontend::ControlLayout* layout) const noexcept;
+
+  const frontend::FormLayout& form_;
+  std::span<const frontend::ControlLayout> layouts_;
+  std::vector<Child> controls_;
+  int color_;  // the system colour index of the form's colour
   HWND handle_ = nullptr;
   HWND focused_ = nullptr;  // the control that gets the focus back
   HFONT font_ = nullptr;

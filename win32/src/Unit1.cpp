@@ -1,17 +1,15 @@
 #include "Unit1.h"
 
 #include <quirkrank/frontend.h>
+#include <quirkrank/utf16.h>
 
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
-#include "Utf16.h"
 
 namespace {
 
-using quirkrank::windows::ToUtf16;
-using quirkrank::windows::ToUtf8;
 
 // The series box and the result box, as the click's steps read and set them:
 // the one place where the boxes' texts cross to the engine and back.
@@ -20,7 +18,7 @@ class Boxes final : public quirkrank::frontend::SeriesBoxes {
   Boxes(HWND series, HWND result) : series_(series), result_(result) {}
 
   [[nodiscard]] std::string SeriesText() const override {
-    return ToUtf8(quirkrank::windows::WindowText(series_));
+    return quirkrank::frontend::Utf16ToUtf8<wchar_t>(quirkrank::windows::WindowText(series_));
   }
   void SetSeriesText(std::string_view text) override { SetText(series_, text); }
   void SetResultText(std::string_view text) override { SetText(result_, text); }
@@ -28,7 +26,7 @@ class Boxes final : public quirkrank::frontend::SeriesBoxes {
  private:
   // A box that cannot take a text must not seem to have taken it.
   static void SetText(HWND box, std::string_view text) {
-    const std::wstring wide = ToUtf16(text);
+    const std::wstring wide = quirkrank::frontend::Utf8ToUtf16<wchar_t>(text);
     if (SetWindowTextW(box, wide.c_str()) == FALSE) {
       throw std::runtime_error("The box could not take a text of " + std::to_string(wide.size()) +
                                " characters");
@@ -42,8 +40,8 @@ class Boxes final : public quirkrank::frontend::SeriesBoxes {
 }  // namespace
 
 TForm1::TForm1(HINSTANCE instance)
-    : TForm(instance, kClassName, quirkrank::windows::kForm1Description,
-            quirkrank::windows::kForm1Controls),
+    : TForm(instance, kClassName, quirkrank::frontend::kForm1, quirkrank::frontend::kForm1Controls,
+            &quirkrank::windows::Form1ControlId),
       Edit1(Control(quirkrank::windows::kEdit1Id)),
       Label1(Control(quirkrank::windows::kLabel1Id)),
       Button1(Control(quirkrank::windows::kButton1Id)),

@@ -1,5 +1,5 @@
-// The program's window, Form1, whose layout and texts are in
-// Unit1Description.h.
+// The program's window, Form1, laid out by the shared table
+// (quirkrank/form_layout.h), with the control ids of Unit1Description.h.
 //
 // What other programs can rely on (the window's tests among them): the
 // window's class is "TForm1" and its caption "quirkRank"; its controls are the

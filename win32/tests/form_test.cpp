@@ -9,13 +9,20 @@
 #include <memory>
 #include <string>
 
+#include <quirkrank/form_layout.h>
+#include <quirkrank/utf16.h>
+
 #include "Dpi.h"
+#include "Form.h"
 #include "Unit1.h"
 #include "Unit1Description.h"
 
 namespace {
 
 using namespace quirkrank::windows;
+using quirkrank::frontend::ControlKind;
+using quirkrank::frontend::ControlLayout;
+using quirkrank::frontend::kForm1Controls;
 
 std::wstring TextOf(HWND window) {
   std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
@@ -51,20 +58,20 @@ TEST_F(FormTest, IsTheDescribedWindow) {
 }
 
 TEST_F(FormTest, ControlsHaveTheirClassesIdsTextsAndPlaces) {
-  for (const ControlDescription& control : kForm1Controls) {
-    SCOPED_TRACE(testing::Message() << static_cast<const void*>(control.Name));
-    const HWND window = GetDlgItem(Form(), control.Id);
+  for (const ControlLayout& control : kForm1Controls) {
+    SCOPED_TRACE(control.name);
+    const HWND window = GetDlgItem(Form(), Form1ControlId(control.name));
     ASSERT_NE(window, nullptr);
-    EXPECT_EQ(lstrcmpiW(ClassOf(window).c_str(), control.ClassName), 0) << ClassOf(window);
-    EXPECT_EQ(TextOf(window), control.Text);
+    EXPECT_EQ(lstrcmpiW(ClassOf(window).c_str(), SystemClassOf(control.kind)), 0) << ClassOf(window);
+    EXPECT_EQ(TextOf(window), quirkrank::frontend::Utf8ToUtf16<wchar_t>(control.text));
     RECT bounds{};
     GetWindowRect(window, &bounds);
     MapWindowPoints(HWND_DESKTOP, Form(), reinterpret_cast<POINT*>(&bounds), 2);
-    EXPECT_EQ(bounds.left, Scaled(control.Left));
-    EXPECT_EQ(bounds.top, Scaled(control.Top));
-    EXPECT_EQ(bounds.bottom - bounds.top, Scaled(control.Height));
-    if (lstrcmpiW(control.ClassName, L"STATIC") != 0) {
-      EXPECT_EQ(bounds.right - bounds.left, Scaled(control.Width));
+    EXPECT_EQ(bounds.left, Scaled(control.left));
+    EXPECT_EQ(bounds.top, Scaled(control.top));
+    EXPECT_EQ(bounds.bottom - bounds.top, Scaled(control.height));
+    if (control.kind != ControlKind::kLabel) {
+      EXPECT_EQ(bounds.right - bounds.left, Scaled(control.width));
     }
   }
   EXPECT_EQ(form_->Edit1, GetDlgItem(Form(), kEdit1Id));
@@ -73,9 +80,9 @@ TEST_F(FormTest, ControlsHaveTheirClassesIdsTextsAndPlaces) {
 }
 
 TEST_F(FormTest, FontIsAskedForByName) {
-  for (const ControlDescription& control : kForm1Controls) {
-    const auto font =
-        reinterpret_cast<HFONT>(SendMessageW(GetDlgItem(Form(), control.Id), WM_GETFONT, 0, 0));
+  for (const ControlLayout& control : kForm1Controls) {
+    const auto font = reinterpret_cast<HFONT>(
+        SendMessageW(GetDlgItem(Form(), Form1ControlId(control.name)), WM_GETFONT, 0, 0));
     ASSERT_NE(font, nullptr);
     LOGFONTW face{};
     ASSERT_NE(GetObjectW(font, sizeof face, &face), 0);

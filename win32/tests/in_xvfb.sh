@@ -4,6 +4,8 @@
 #
 # usage: in_xvfb.sh XVFB_SH COMMAND [ARGUMENT...]
 set -eu
+# shellcheck source=../../scripts/lib/wait.sh
+. "$(dirname "$1")/wait.sh"
 # shellcheck source=../../scripts/lib/xvfb.sh
 . "$1"
 shift

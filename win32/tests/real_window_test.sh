@@ -11,12 +11,16 @@ set -eu
 program="$1"
 window_texts="$2"
 expected_click="$3"
+# shellcheck source=../../scripts/lib/wait.sh
+. "$4/wait.sh"
 # shellcheck source=../../scripts/lib/xvfb.sh
 . "$4/xvfb.sh"
 # shellcheck source=../../scripts/lib/wine-desktop.sh
 . "$4/wine-desktop.sh"
 # shellcheck source=../../scripts/lib/checks.sh
 . "$4/checks.sh"
+# shellcheck source=../../scripts/lib/layout.sh
+. "$4/layout.sh"
 wine_run="$4/wine-run.sh"
 prefix="$5"
 
@@ -31,9 +35,9 @@ trap cleanup EXIT
 trap 'exit 130' INT TERM
 
 # Points inside the controls, in the window's client coordinates.
-edit1="268 26"
-button1="92 60"
-edit2="268 98"
+edit1="$(control_centre "$4" Edit1)"
+button1="$(control_centre "$4" Button1)"
+edit2="$(control_centre "$4" edit2)"
 
 at() { # CONTROL, then xdotool commands to chain after a click into it
   control="$1"
@@ -77,14 +81,12 @@ window_texts() { # NAME
 # Reads the series box's text and the result box's, one line each, into
 # $work/boxes until their first LINES lines are those of EXPECTED, or for a
 # minute.
+boxes_read_as() { # EXPECTED LINES
+  window_texts quirkRank | sed -n 's/^Edit: //p' >"$work/boxes"
+  [ "$(head -n "$2" "$work/boxes")" = "$(head -n "$2" "$1")" ]
+}
 boxes_until() { # EXPECTED LINES
-  tries=0
-  while [ "$tries" -lt 120 ]; do
-    window_texts quirkRank | sed -n 's/^Edit: //p' >"$work/boxes"
-    if [ "$(head -n "$2" "$work/boxes")" = "$(head -n "$2" "$1")" ]; then return; fi
-    tries=$((tries + 1))
-    sleep 0.5
-  done
+  wait_for 60 boxes_read_as "$1" "$2" || true
 }
 no_report_shown() {
   if [ -z "$(xvfb_windows quirkrank)" ]; then echo yes; else echo no; fi
@@ -218,12 +220,8 @@ check_long "the long series' result" "$(sed -n 2p "$work/long-expected")" \
 
 check "the program is still running" yes "$(running)"
 xdotool windowactivate --sync "$window" key alt+F4
-tries=0
-while [ "$(running)" = yes ] && [ "$tries" -lt 1200 ]; do
-  tries=$((tries + 1))
-  sleep 0.05
-done
-ended="$(running | sed 's/yes/no/; t; s/no/yes/')"
+program_ended() { [ "$(running)" = no ]; }
+if wait_for 60 program_ended; then ended=yes; else ended=no; fi
 status=0
 wait "$app" || status=$?
 app=""

@@ -2,7 +2,11 @@
 
 #include <windows.h>
 
+#include <quirkrank/utf16.h>
+
+#include <algorithm>
 #include <array>
+#include <stdexcept>
 #include <climits>
 #include <string>
 #include <string_view>
@@ -13,7 +17,6 @@
 #include "Form.h"
 #include "Unit1.h"
 #include "Unit1Description.h"
-#include "Utf16.h"
 
 namespace {
 
@@ -30,8 +33,8 @@ void PrintTo(const TextCase& c, std::ostream* out) { *out << c.name; }
 class Utf16Test : public testing::TestWithParam<TextCase> {};
 
 TEST_P(Utf16Test, CrossesBothWays) {
-  EXPECT_EQ(ToUtf8(GetParam().utf16), GetParam().utf8);
-  EXPECT_EQ(ToUtf16(GetParam().utf8), GetParam().utf16);
+  EXPECT_EQ(quirkrank::frontend::Utf16ToUtf8<wchar_t>(GetParam().utf16), GetParam().utf8);
+  EXPECT_EQ(quirkrank::frontend::Utf8ToUtf16<wchar_t>(GetParam().utf8), GetParam().utf16);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -45,15 +48,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Utf16Test, LoneSurrogateComesBackAndIllFormedBytesAreReplaced) {
   const std::wstring lone(1, wchar_t{0xD800});
-  EXPECT_EQ(ToUtf16(ToUtf8(lone)), lone);
-  EXPECT_EQ(ToUtf16("\xFF"), L"\uFFFD");
+  EXPECT_EQ(quirkrank::frontend::Utf8ToUtf16<wchar_t>(quirkrank::frontend::Utf16ToUtf8<wchar_t>(lone)), lone);
+  EXPECT_EQ(quirkrank::frontend::Utf8ToUtf16<wchar_t>("\xFF"), L"\uFFFD");
 }
 
 TEST(Utf16Test, LongTextCrossesWhole) {
   const std::string utf8(1 << 20, '7');
-  const std::wstring utf16 = ToUtf16(utf8);
+  const std::wstring utf16 = quirkrank::frontend::Utf8ToUtf16<wchar_t>(utf8);
   EXPECT_EQ(utf16, std::wstring(1 << 20, L'7'));
-  EXPECT_EQ(ToUtf8(utf16), utf8);
+  EXPECT_EQ(quirkrank::frontend::Utf16ToUtf8<wchar_t>(utf16), utf8);
 }
 
 struct ScaleCase {
@@ -77,66 +80,31 @@ INSTANTIATE_TEST_SUITE_P(Lengths, ScaleToDpiTest,
                                          ScaleCase{0, 288, 0}));
 
 TEST(DescriptionTest, ControlsScaleWithTheDensity) {
-  const ControlDescription& edit1 = kForm1Controls[2];
-  ASSERT_STREQ(edit1.Name, L"Edit1");
+  const quirkrank::frontend::ControlLayout& edit1 = quirkrank::frontend::kForm1Controls[2];
+  ASSERT_EQ(edit1.name, "Edit1");
   EXPECT_EQ(ScaledBounds(edit1, 96, 96), (Bounds{96, 16, 345, 21}));
   EXPECT_EQ(ScaledBounds(edit1, 96, 192), (Bounds{192, 32, 690, 42}));
   EXPECT_EQ(ScaledBounds(edit1, 96, 144), (Bounds{144, 24, 518, 32}));
 }
 
-TEST(DescriptionTest, TabOrderIsEdit1Button1Edit2) {
-  std::vector<std::wstring> names;
-  for (const ControlDescription* control : TabOrder(kForm1Controls))
-    names.emplace_back(control->Name);
-  EXPECT_EQ(names, (std::vector<std::wstring>{L"Edit1", L"Button1", L"edit2"}));
-}
-
-TEST(DescriptionTest, LabelsGrowUpToTheBoxOnTheirRow) {
-  EXPECT_STREQ(kForm1Controls[0].Name, L"Label1");
-  EXPECT_EQ(RoomOnRow(kForm1Controls[0], kForm1Controls), 88);
-  EXPECT_STREQ(kForm1Controls[1].Name, L"Label2");
-  EXPECT_EQ(RoomOnRow(kForm1Controls[1], kForm1Controls), 88);
-  EXPECT_EQ(RoomOnRow(kForm1Controls[2], kForm1Controls), INT_MAX);  // Edit1: nothing to its right
-}
-
-TEST(DescriptionTest, EachBoxStandsAfterItsLabel) {
-  std::vector<std::wstring> names;
-  for (const ControlDescription* control : WindowOrder(kForm1Controls)) {
-    names.emplace_back(control->Name);
+TEST(DescriptionTest, EveryControlHasAnIdOfItsOwn) {
+  std::vector<int> ids;
+  for (const quirkrank::frontend::ControlLayout& control : quirkrank::frontend::kForm1Controls) {
+    const int id = Form1ControlId(control.name);
+    EXPECT_GT(id, IDCANCEL) << control.name;  // dialog navigation sends IDOK and IDCANCEL
+    ids.push_back(id);
   }
-  EXPECT_EQ(names,
-            (std::vector<std::wstring>{L"Label1", L"Edit1", L"Button1", L"Label2", L"edit2"}));
+  std::sort(ids.begin(), ids.end());
+  EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end());
+  EXPECT_EQ(Form1ControlId("Edit3"), 0);
 }
 
-TEST(DescriptionTest, TabOrderFollowsTheNumbersNotTheListing) {
-  const std::array<ControlDescription, 3> controls = {{
-      {L"c", L"EDIT", 0, 0, 1, 1, L"", 2, 3},
-      {L"label", L"STATIC", 0, 0, 1, 1, L"", kNoTabOrder, 4},
-      {L"a", L"EDIT", 0, 0, 1, 1, L"", 0, 1},
-  }};
-  std::vector<std::wstring> names;
-  for (const ControlDescription* control : TabOrder(controls)) names.emplace_back(control->Name);
-  EXPECT_EQ(names, (std::vector<std::wstring>{L"a", L"c"}));
-  // A label on no box's row, left of none, comes after them.
-  names.clear();
-  for (const ControlDescription* control : WindowOrder(controls)) names.emplace_back(control->Name);
-  EXPECT_EQ(names, (std::vector<std::wstring>{L"a", L"c", L"label"}));
-}
-
-TEST(MessageBoxCopyTextTest, IsTheSystemsFormat) {
-  const std::vector<std::wstring> ok = {L"OK"};
-  EXPECT_EQ(MessageBoxCopyText(L"quirkrank", L"'x' is not a valid integer value.", ok),
-            L"---------------------------\r\n"
-            L"quirkrank\r\n"
-            L"---------------------------\r\n"
-            L"'x' is not a valid integer value.\r\n"
-            L"---------------------------\r\n"
-            L"OK   \r\n"
-            L"---------------------------\r\n");
-  const std::vector<std::wstring> two = {L"Yes", L"No"};
-  EXPECT_EQ(MessageBoxCopyText(L"c", L"t", two),
-            L"---------------------------\r\nc\r\n---------------------------\r\nt\r\n"
-            L"---------------------------\r\nYes   No   \r\n---------------------------\r\n");
+TEST(DescriptionTest, KindsAreTheSystemsClassesAndColoursItsIndexes) {
+  EXPECT_STREQ(SystemClassOf(quirkrank::frontend::ControlKind::kLabel), L"STATIC");
+  EXPECT_STREQ(SystemClassOf(quirkrank::frontend::ControlKind::kEdit), L"EDIT");
+  EXPECT_STREQ(SystemClassOf(quirkrank::frontend::ControlKind::kButton), L"BUTTON");
+  EXPECT_EQ(SystemColorOf("ButtonFace"), COLOR_BTNFACE);
+  EXPECT_THROW(static_cast<void>(SystemColorOf("Chartreuse")), std::invalid_argument);
 }
 
 TEST(TitleTest, IsTheExecutablesNameLowerCased) {

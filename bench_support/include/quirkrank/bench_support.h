@@ -83,14 +83,21 @@ MediansOfTwo MediansInTurns(int rounds, MeasureFirst&& measure_first,
   return {Median(std::move(first)), Median(std::move(second))};
 }
 
-/// Takes what a figure of a report is and its milliseconds; prints them as a
-/// line of the report, in the columns of the others.
-inline void PrintMilliseconds(std::string_view what, double milliseconds) {
-  std::printf("  %-40.*s %8.1f ms\n", static_cast<int>(what.size()), what.data(), milliseconds);
+/// Takes the title of a report; prints it and the head of the report's table,
+/// in Markdown, so that docs/performance.md takes a run's report as it stands.
+inline void PrintReportHeading(std::string_view title) {
+  std::printf("\n%.*s\n\n| Figure | Value |\n|---|---:|\n", static_cast<int>(title.size()),
+              title.data());
 }
 
-/// Takes the ratio of two figures; prints it as the report's line "ratio".
-inline void PrintRatio(double ratio) { std::printf("  %-40s %8.2fx\n", "ratio", ratio); }
+/// Takes what a figure of a report is and its milliseconds; prints them as a
+/// row of the report's table.
+inline void PrintMilliseconds(std::string_view what, double milliseconds) {
+  std::printf("| %.*s | %.1f ms |\n", static_cast<int>(what.size()), what.data(), milliseconds);
+}
+
+/// Takes the ratio of two figures; prints it as the report's row "ratio".
+inline void PrintRatio(double ratio) { std::printf("| ratio | %.2fx |\n", ratio); }
 
 /// Takes what is measured, a number of rounds and two programs, each a name
 /// and a measurement as MediansInTurns() takes it; measures both in turns and
@@ -102,8 +109,8 @@ void ReportInTurns(std::string_view what, int rounds, std::string_view first_nam
                    MeasureSecond&& measure_second) {
   const MediansOfTwo medians = MediansInTurns(rounds, std::forward<MeasureFirst>(measure_first),
                                               std::forward<MeasureSecond>(measure_second));
-  std::printf("%.*s, median of %d runs each:\n", static_cast<int>(what.size()), what.data(),
-              std::max(1, rounds));
+  PrintReportHeading(std::string(what) + ", median of " + std::to_string(std::max(1, rounds)) +
+                     " runs each:");
   PrintMilliseconds(first_name, medians.first);
   PrintMilliseconds(second_name, medians.second);
   PrintRatio(medians.first / medians.second);

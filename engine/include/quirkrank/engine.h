@@ -2,7 +2,7 @@
 // how its digits read as English words.
 //
 // Texts are UTF-8. A character is a code point; a byte that does not start a
-// well-formed code point counts as one character of its own.
+// well-formed code point counts as one character of its own (CharacterLength()).
 
 #ifndef QUIRKRANK_ENGINE_H_
 #define QUIRKRANK_ENGINE_H_
@@ -16,6 +16,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "quirkrank/characters.h"
 
 namespace quirkrank {
 
@@ -193,15 +195,39 @@ void AppendKeyPrefix(std::string_view item, std::size_t length, std::string& out
 /// When many thousand keys differ, the standard facet of a locale known by
 /// its name is asked from several threads at once; the call returns when
 /// every answer is in, and the result does not depend on them. A facet of
-/// one's own is asked from the calling thread alone. From 65,536 items on,
-/// the rest of the work is shared among the processors the process may run
-/// on in the same way; the items are only read there.
+/// one's own is asked from the calling thread alone. A series long enough to
+/// give two threads a piece each of the smallest piece worth a thread (some
+/// tens of thousands of items; docs/engine.md tells the rule) has the rest of
+/// the work shared among the processors the process may run on in the same
+/// way; the items are only read there.
 ///
 /// Returns the ordered items, each followed by one space; "" for no items.
 /// Throws EConvertError for the first character, in item order, that is not an
 /// ASCII digit, wherever it stands in its item; its item() is that item's place.
 [[nodiscard]] std::string SortSeries(std::span<const std::string> items,
                                      const std::locale& collation);
+
+/// How a sort learns the order of a collation: by asking it, or from a model
+/// of the spelled letters' order that a check of the collation vouches for.
+enum class CollationUse {
+  /// As SortSeries(items, collation) does: a locale known by its name is
+  /// modelled where that pays, once its check has passed; a facet of one's
+  /// own is asked about the keys' groups.
+  kCheapest,
+  /// Every collation, a facet of one's own too, is checked once against the
+  /// model (the facet's check is kept with the facet for the rest of the
+  /// process); where the check vouches for it, the sort follows the model
+  /// and never asks the collation again. For a facet whose every answer
+  /// costs much, as one that asks a browser's collator. The result is the
+  /// same as with kCheapest.
+  kModelWherePossible,
+};
+
+/// Orders a series by the spelled forms of its items, learning the order of
+/// `collation` as `use` says. Otherwise the same as SortSeries(items,
+/// collation): the same result and errors, and what the facet throws.
+[[nodiscard]] std::string SortSeries(std::span<const std::string> items,
+                                     const std::locale& collation, CollationUse use);
 
 /// Orders a series given as views of its items, such as SeriesItems::items().
 ///

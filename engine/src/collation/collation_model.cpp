@@ -14,6 +14,7 @@
 #include "collation/collation.h"
 #include "quirkrank/platform/parallel.h"
 #include "spell/spelling.h"
+#include "tuning.h"
 
 namespace quirkrank::detail {
 namespace {
@@ -251,22 +252,12 @@ const BucketOrder* ForcedModel(const std::locale& collation) {
 bool ModelPaysFor(std::size_t groups, std::size_t compareLength) noexcept {
   // Asking costs a comparison of two keys per group at the least. glibc's
   // strcoll stops soon after the first difference, and neighbouring groups
-  // share about as many letters as their keys are long, up to a few dozen:
-  // some 0.2 us for keys of 16 letters, 0.5 to 1 us for long ones, on one
-  // thread. The check's 41,107 comparisons of short texts take 12 to 25 ms
-  // on one core and 3 ms on eleven, about as long as asking about a million
-  // letters' worth of groups, with a group's letters counted up to 64.
-  constexpr std::size_t kLettersTheCheckCosts = 1'000'000;
-  constexpr std::size_t kLettersCounted = 64;
+  // share about as many letters as their keys are long, up to a few dozen,
+  // so a question costs about as much as its letters, up to a bound.
   return groups >=
-         kLettersTheCheckCosts / std::clamp<std::size_t>(compareLength, 1, kLettersCounted);
+         kLettersTheCheckCosts / std::clamp<std::size_t>(compareLength, 1, kLettersCountedPerGroup);
 }
 
-bool ModelPaysForRegrouping(std::size_t items) noexcept {
-  // Regrouping moves every member and counts its greater items anew, on one
-  // thread: some 30 ns an item, against the check's 4 to 9 ms on 15 or 2 cores.
-  constexpr std::size_t kItemsTheCheckCosts = 200'000;
-  return items >= kItemsTheCheckCosts;
-}
+bool ModelPaysForRegrouping(std::size_t items) noexcept { return items >= kItemsTheCheckCosts; }
 
 }  // namespace quirkrank::detail

@@ -49,14 +49,14 @@ inline constexpr std::size_t kCheckedDigits = 4;
 [[nodiscard]] const BucketOrder* ForcedModel(const std::locale& collation);
 
 /// Whether asking the collation about `groups` groups of keys `compareLength`
-/// characters long costs more than the check does once: from a million
-/// letters of keys on, a key's letters counted up to 64, such as 16,000
-/// groups of long keys or 62,500 of keys of 16 letters.
+/// characters long costs more than the check does once: from
+/// kLettersTheCheckCosts letters of keys on, a key's letters counted up to
+/// kLettersCountedPerGroup (tuning.h).
 [[nodiscard]] bool ModelPaysFor(std::size_t groups, std::size_t compareLength) noexcept;
 
 /// Whether regrouping `items` items, when the collation reorders or merges
 /// the groups of byte order, costs more than the check does once: from
-/// 200,000 items on.
+/// kItemsTheCheckCosts items on (tuning.h).
 [[nodiscard]] bool ModelPaysForRegrouping(std::size_t items) noexcept;
 
 }  // namespace quirkrank::detail

@@ -34,11 +34,10 @@ std::locale UserCollation() {
       break;
     }
   }
-  // Making a locale reads its collation's data anew: about 15 us for
-  // en_US.UTF-8 and 240 us for C.UTF-8 here, as long as sorting thousands
-  // of short items or copying megabytes. The last one made is kept for as
-  // long as the environment names the same locale; a copy only counts a
-  // reference.
+  // Making a locale reads its collation's data anew, which costs as much as
+  // sorting thousands of short items (docs/performance.md). The last one
+  // made is kept for as long as the environment names the same locale; a
+  // copy only counts a reference.
   static std::mutex mutex;
   static std::string lastName;
   static std::locale last = std::locale::classic();

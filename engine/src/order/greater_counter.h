@@ -39,8 +39,8 @@ inline constexpr Bumps kBumps = MakeBumps();
 /// The counts of the current block of up to 255 keys live in sixteen 8-bit
 /// lanes of two 64-bit words: a key reads its own lane and bumps the lanes of
 /// all smaller keys with two additions, without a branch or a trip through
-/// memory. On 16 keys that takes about a ninth of the time of a tree of
-/// counts, as count/* of the engine benchmark measures.
+/// memory, far less than a tree of counts takes (count/* of the engine
+/// benchmark compares the two; docs/performance.md).
 class GreaterCounter {
  public:
   static constexpr std::uint32_t kKeys = greater_counter::kKeys;

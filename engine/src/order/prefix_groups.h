@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "quirkrank/platform/buffer.h"
 #include "collation/collation_model.h"
+#include "quirkrank/platform/buffer.h"
 #include "quirkrank/platform/parallel.h"
 
 namespace quirkrank::detail {

@@ -8,13 +8,14 @@
 #include <string_view>
 #include <vector>
 
+#include "order/prefix_groups.h"
+#include "order/sort_series.h"
+#include "order/tie_replay.h"
+#include "quirkrank/engine.h"
 #include "quirkrank/platform/buffer.h"
 #include "quirkrank/platform/parallel.h"
-#include "order/prefix_groups.h"
-#include "quirkrank/engine.h"
-#include "order/sort_series.h"
 #include "spell/spelling.h"
-#include "order/tie_replay.h"
+#include "tuning.h"
 
 namespace quirkrank {
 namespace {
@@ -62,13 +63,16 @@ std::string SortSeries(std::span<const std::string_view> items, const std::local
   return detail::SortSeries(items, collation, detail::ReplayStrategy::kCheapest);
 }
 
+std::string SortSeries(std::span<const std::string> items, const std::locale& collation,
+                       CollationUse use) {
+  return detail::SortSeries(items, collation, detail::ReplayStrategy::kCheapest,
+                            use == CollationUse::kModelWherePossible
+                                ? detail::CollationPath::kModel
+                                : detail::CollationPath::kCheapest);
+}
+
 namespace detail {
 namespace {
-
-// The smallest pieces worth a thread: a piece of items costs a few
-// nanoseconds an item, and a thread some tens of microseconds to start, so
-// pieces start at a few tens of thousands of items.
-constexpr std::size_t kItemsPerPiece = std::size_t{1} << 15;
 
 constexpr std::size_t kNoItem = std::numeric_limits<std::size_t>::max();
 // The lengths are kept compactly for the result, where they turn into the
@@ -295,8 +299,7 @@ std::string SortItems(std::span<const Item> items, const std::locale& collation,
       GroupByPrefix<Item>(items, firstDigits, CompareLength, collation, collationPath, parallelism);
   ReplayTies(groups, strategy, parallelism);
 
-  constexpr std::size_t kLongAverage = 64;
-  if (survey.resultLength > kCompactLimit || survey.resultLength / items.size() >= kLongAverage)
+  if (survey.resultLength > kCompactLimit || survey.resultLength / items.size() >= kLongItemAverage)
     return JoinLongItems(items, std::span<const GroupMember>(groups.members), survey.resultLength,
                          path);
   return JoinShortItems(items, std::span<const GroupMember>(groups.members), places,

@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "collation/collation_model.h"
-#include "quirkrank/platform/parallel.h"
 #include "order/tie_replay.h"
+#include "quirkrank/platform/parallel.h"
 
 namespace quirkrank::detail {
 

@@ -6,9 +6,10 @@
 #include <span>
 #include <vector>
 
-#include "quirkrank/platform/buffer.h"
 #include "order/count_tree.h"
+#include "quirkrank/platform/buffer.h"
 #include "quirkrank/platform/parallel.h"
+#include "tuning.h"
 
 namespace quirkrank::detail {
 namespace {
@@ -72,17 +73,12 @@ class GroupReplay {
     // The queue costs a little per batch, and per member moved a fraction
     // of that, as long moves are block copies; the backward replay costs two
     // tree walks of log2(size) steps per member, however long the rotations
-    // are. In units of a member moved: a batch 64, a tree step 32. These
-    // weights are fitted to whole sorts, where they made the benchmark's
-    // far_apart_ties_1M fastest of the weights tried (0.31 of stable_sort,
-    // against 0.43 with 3 and 3, and 0.47 with 4 and 3). The benchmark's
-    // replay/* runs time each step on one group alone, whose work stays in
-    // the first caches; there a batch costs some 10 members moved and a tree
-    // step 3 to 6. The unreduced rotations add up to m - b of the first
-    // member, which often settles the choice without a count.
+    // are (kReplayBatchCost and kReplayTreeStepCost weigh them, tuning.h).
+    // The unreduced rotations add up to m - b of the first member, which
+    // often settles the choice without a count.
     const std::uint64_t size = members.size();
-    constexpr std::uint64_t kBatchCost = 64;
-    constexpr std::uint64_t kTreeStepCost = 32;
+    constexpr std::uint64_t kBatchCost = kReplayBatchCost;
+    constexpr std::uint64_t kTreeStepCost = kReplayTreeStepCost;
     const std::uint64_t budget = 2 * kTreeStepCost * size * std::bit_width(size);
     std::uint64_t cost = kBatchCost * size + (greaterCount - members.front().greaterBefore);
     if (cost > budget) {
@@ -261,9 +257,7 @@ void ReplayTies(PrefixGroups& groups, ReplayStrategy strategy, const Parallelism
                  static_cast<std::uint32_t>(itemCount) - groups.starts[g + 1], strategy);
     }
   };
-  // A replay costs some tens of nanoseconds a member.
-  constexpr std::size_t kMembersPerPiece = std::size_t{1} << 15;
-  const std::size_t workers = parallelism.PieceCount(itemCount, kMembersPerPiece);
+  const std::size_t workers = parallelism.PieceCount(itemCount, kItemsPerPiece);
   if (workers == 1) {
     GroupReplay replay;
     replayGroups(replay, 0, static_cast<std::uint32_t>(groupCount));

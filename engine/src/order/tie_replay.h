@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <span>
 
-#include "quirkrank/platform/parallel.h"
 #include "order/prefix_groups.h"
+#include "quirkrank/platform/parallel.h"
 
 namespace quirkrank::detail {
 

@@ -7,10 +7,11 @@
 #include <new>
 #include <utility>
 
+#include "parse/series_cut.h"
+#include "quirkrank/engine.h"
 #include "quirkrank/platform/buffer.h"
 #include "quirkrank/platform/parallel.h"
-#include "quirkrank/engine.h"
-#include "parse/series_cut.h"
+#include "tuning.h"
 
 namespace quirkrank {
 namespace {
@@ -278,31 +279,31 @@ std::string NormalizeSeries(std::string_view text) {
 }
 
 void NormalizeSeriesInPlace(std::span<char> text) {
-  constexpr std::size_t kPieceBytes = std::size_t{4} << 20;
-  detail::ForEachPiece(text.size(), kPieceBytes, [text](std::size_t begin, std::size_t end) {
-    char* const bytes = text.data();
-    constexpr std::size_t kStretch = 256;
-    // A file of numbers often holds no space at all, and is only looked at;
-    // from each space that memchr finds, a stretch of words is rewritten,
-    // only where it holds spaces.
-    for (std::size_t pos = begin; pos < end;) {
-      const void* space = std::memchr(bytes + pos, ' ', end - pos);
-      if (space == nullptr) break;
-      pos = static_cast<std::size_t>(static_cast<const char*>(space) - bytes);
-      const std::size_t stretchEnd = end - pos > kStretch ? pos + kStretch : end;
-      for (; stretchEnd - pos >= 8; pos += 8) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, bytes + pos, sizeof word);
-        // Any byte order: a space turns into a comma by an exclusive or.
-        const std::uint64_t spaces = BytesEqual(word, ' ');
-        if (spaces == 0) continue;
-        word ^= (spaces >> 7) * static_cast<unsigned char>(' ' ^ ',');
-        std::memcpy(bytes + pos, &word, sizeof word);
-      }
-      for (; pos < stretchEnd; ++pos)
-        if (bytes[pos] == ' ') bytes[pos] = ',';
-    }
-  });
+  detail::ForEachPiece(
+      text.size(), detail::kNormalizedBytesPerPiece, [text](std::size_t begin, std::size_t end) {
+        char* const bytes = text.data();
+        constexpr std::size_t kStretch = 256;
+        // A file of numbers often holds no space at all, and is only looked at;
+        // from each space that memchr finds, a stretch of words is rewritten,
+        // only where it holds spaces.
+        for (std::size_t pos = begin; pos < end;) {
+          const void* space = std::memchr(bytes + pos, ' ', end - pos);
+          if (space == nullptr) break;
+          pos = static_cast<std::size_t>(static_cast<const char*>(space) - bytes);
+          const std::size_t stretchEnd = end - pos > kStretch ? pos + kStretch : end;
+          for (; stretchEnd - pos >= 8; pos += 8) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, bytes + pos, sizeof word);
+            // Any byte order: a space turns into a comma by an exclusive or.
+            const std::uint64_t spaces = BytesEqual(word, ' ');
+            if (spaces == 0) continue;
+            word ^= (spaces >> 7) * static_cast<unsigned char>(' ' ^ ',');
+            std::memcpy(bytes + pos, &word, sizeof word);
+          }
+          for (; pos < stretchEnd; ++pos)
+            if (bytes[pos] == ' ') bytes[pos] = ',';
+        }
+      });
 }
 
 std::vector<std::string> SplitSeries(std::string_view text) {

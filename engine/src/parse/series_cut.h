@@ -8,13 +8,14 @@
 #include <string_view>
 
 #include "quirkrank/engine.h"
+#include "tuning.h"
 
 namespace quirkrank::detail {
 
 struct SeriesCut {
   /// A text is cut in as many pieces as it has this many bytes, up to one
   /// per usable processor; fewer than two pieces are cut on the calling thread.
-  static constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
+  static constexpr std::size_t kPieceBytes = kCutBytesPerPiece;
 
   /// Cuts `text` as SeriesItems(text) does, but in `pieces` pieces, however
   /// short it is: the part before its first double quote is cut in that many

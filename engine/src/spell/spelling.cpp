@@ -3,11 +3,20 @@
 #include <algorithm>
 #include <cstring>
 
+#include "quirkrank/characters.h"
 #include "quirkrank/engine.h"
+#include "tuning.h"
+
+// The vector paths are written with x86's intrinsics: SSE2, which every
+// x86-64 has, and AVX2 where the processor has it. Every other processor,
+// WebAssembly included, takes the portable loops alone.
+#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
+#define QUIRKRANK_HAVE_SSE2_PATH 1
+#endif
 
 #if defined(__x86_64__)
 #include <immintrin.h>
-#elif defined(__SSE2__)
+#elif defined(QUIRKRANK_HAVE_SSE2_PATH)
 #include <emmintrin.h>
 #endif
 
@@ -35,34 +44,7 @@ namespace {
 
 bool IsDigit(unsigned char c) noexcept { return static_cast<unsigned char>(c - '0') <= 9; }
 
-bool InRange(std::string_view text, std::size_t pos, unsigned char lo, unsigned char hi) noexcept {
-  if (pos >= text.size()) return false;
-  const auto c = static_cast<unsigned char>(text[pos]);
-  return c >= lo && c <= hi;
-}
-
 }  // namespace
-
-std::size_t CharacterLength(std::string_view text, std::size_t pos) noexcept {
-  // The well-formed sequences of the Unicode standard (its table 3-7): the
-  // second byte's range depends on the first, which rules out overlong forms,
-  // surrogates and code points beyond U+10FFFF.
-  const auto lead = static_cast<unsigned char>(text[pos]);
-  const auto continues = [&](std::size_t at) { return InRange(text, pos + at, 0x80, 0xBF); };
-  if (lead < 0x80) return 1;
-  if (lead >= 0xC2 && lead <= 0xDF) return continues(1) ? 2 : 1;
-  if (lead >= 0xE0 && lead <= 0xEF) {
-    const unsigned char lo = lead == 0xE0 ? 0xA0 : 0x80;
-    const unsigned char hi = lead == 0xED ? 0x9F : 0xBF;
-    return InRange(text, pos + 1, lo, hi) && continues(2) ? 3 : 1;
-  }
-  if (lead >= 0xF0 && lead <= 0xF4) {
-    const unsigned char lo = lead == 0xF0 ? 0x90 : 0x80;
-    const unsigned char hi = lead == 0xF4 ? 0x8F : 0xBF;
-    return InRange(text, pos + 1, lo, hi) && continues(2) && continues(3) ? 4 : 1;
-  }
-  return 1;
-}
 
 void ThrowFirstNonDigit(std::string_view item, std::size_t index) {
   const auto* bad = std::find_if_not(item.begin(), item.end(),
@@ -109,7 +91,7 @@ struct FetchAhead {
 
   // Asks for the lines at `offset` of both, `offset` < size.
   void Fetch([[maybe_unused]] std::size_t offset) const noexcept {
-#if defined(__SSE2__)
+#if defined(QUIRKRANK_HAVE_SSE2_PATH)
     _mm_prefetch(source + offset, _MM_HINT_T0);
     _mm_prefetch(destination + offset, _MM_HINT_T0);
 #endif
@@ -187,7 +169,7 @@ __attribute__((target("avx2"))) std::size_t CheckDigitsAvx2(const unsigned char*
 }
 #endif
 
-#if defined(__SSE2__)
+#if defined(QUIRKRANK_HAVE_SSE2_PATH)
 // The same with SSE2, which every x86-64 has, 16 digits at a time. Without a
 // shuffle, the extra letters are counted by comparisons: lanes of digits
 // whose words have one extra letter, and lanes of those with two.
@@ -257,7 +239,7 @@ bool HasVectorPath(VectorPath path) noexcept {
     case VectorPath::kScalar:
       return true;
     case VectorPath::kSse2:
-#if defined(__SSE2__)
+#if defined(QUIRKRANK_HAVE_SSE2_PATH)
       return true;
 #else
       return false;
@@ -288,7 +270,7 @@ std::size_t KeyLength(std::string_view item, [[maybe_unused]] VectorPath path) n
 #if defined(QUIRKRANK_HAVE_AVX2_PATH)
     if (path == VectorPath::kAvx2) count = CountExtraLettersAvx2(bytes, size);
 #endif
-#if defined(__SSE2__)
+#if defined(QUIRKRANK_HAVE_SSE2_PATH)
     if (path == VectorPath::kSse2) count = CountExtraLettersSse2(bytes, size);
 #endif
   }
@@ -312,7 +294,7 @@ bool AllDigits(std::string_view text, [[maybe_unused]] VectorPath path,
 #if defined(QUIRKRANK_HAVE_AVX2_PATH)
   if (path == VectorPath::kAvx2) i = CheckDigitsAvx2(bytes, text.size(), digits, ahead);
 #endif
-#if defined(__SSE2__)
+#if defined(QUIRKRANK_HAVE_SSE2_PATH)
   if (path == VectorPath::kSse2) i = CheckDigitsSse2(bytes, text.size(), digits, ahead);
 #endif
   for (; i < text.size(); ++i) digits &= IsDigit(bytes[i]);

@@ -49,10 +49,6 @@ enum class VectorPath { kScalar, kSse2, kAvx2 };
 /// The fastest path this machine runs.
 [[nodiscard]] VectorPath BestVectorPath() noexcept;
 
-/// Returns the byte length of the character that starts at `pos` of `text`:
-/// the length of a well-formed UTF-8 sequence, or 1 for a byte that starts none.
-[[nodiscard]] std::size_t CharacterLength(std::string_view text, std::size_t pos) noexcept;
-
 /// Throws the EConvertError for the first character of `item` that is not a
 /// digit, with `index`, the item's place in its series. `item` must hold one.
 [[noreturn]] void ThrowFirstNonDigit(std::string_view item, std::size_t index);
@@ -98,14 +94,9 @@ template <typename Item>
   return ((word & kHighHalves) | (((word + kOnes * 6) & kHighHalves) >> 4)) == kOnes * 0x33;
 }
 
-/// The pieces that AppendCheckedDigits copies and checks: small, so that one
-/// piece, the next, and the places of both stay in the first-level cache.
-/// (Measured on 300,000-digit items, SortSeries and a plain copy taking
-/// turns: pieces of 1 and 2 KiB alike, 4 KiB slower by a tenth.)
-inline constexpr std::size_t kCheckedPiece = std::size_t{2} << 10;
-
 /// Appends `item` to `out` and returns whether it held nothing but ASCII
-/// digits. Long items are checked piece by piece right after each piece is
+/// digits. Long items are checked piece by piece (kCheckedPiece, tuning.h)
+/// right after each piece is
 /// copied, while it is still in the cache, so checking costs no second trip
 /// through memory; meanwhile the next piece, or the start of `next` (the item
 /// to be appended after this one, if any), and its place in the room that

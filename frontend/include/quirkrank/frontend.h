@@ -5,6 +5,7 @@
 #define QUIRKRANK_FRONTEND_H_
 
 #include <exception>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -103,6 +104,16 @@ class SeriesBoxes {
 /// character that is not a digit, leaving the result box empty and the series
 /// box rewritten, and whatever the boxes throw.
 void ApplyQuirkRank(SeriesBoxes& boxes);
+
+/// How a click orders the items it cut: takes them, returns the result text.
+using OrderItems = std::function<std::string(std::span<const std::string> items)>;
+
+/// ApplyQuirkRank() with the items ordered by `order` rather than by
+/// SortSeries() under the user's collation, for a window whose platform
+/// brings the user's collation itself, as a browser does. Throws what
+/// `order` throws, leaving the result box empty and the series box
+/// rewritten, and whatever the boxes throw.
+void ApplyQuirkRank(SeriesBoxes& boxes, const OrderItems& order);
 
 }  // namespace quirkrank::frontend
 

@@ -15,6 +15,8 @@
 #include <string>
 #include <string_view>
 
+#include "quirkrank/characters.h"
+
 namespace quirkrank::frontend {
 
 /// A character type of 16 bits: char16_t, or wchar_t on Windows.
@@ -52,10 +54,11 @@ template <Utf16Unit Char>
   return utf8;
 }
 
-/// Takes a UTF-8 text; returns it in UTF-16. The three bytes of a surrogate
-/// become that surrogate; every byte that starts no character, well-formed or
-/// such a surrogate, becomes U+FFFD, as the engine counts each such byte as a
-/// character of its own. Never throws but std::bad_alloc and std::length_error.
+/// Takes a UTF-8 text; returns it in UTF-16. Characters are those the engine
+/// counts (quirkrank::CharacterLength()), and also the three bytes of a
+/// surrogate, which become that surrogate; every byte that starts neither
+/// becomes U+FFFD, as the engine counts each such byte as a character of its
+/// own. Never throws but std::bad_alloc and std::length_error.
 template <Utf16Unit Char>
 [[nodiscard]] std::basic_string<Char> Utf8ToUtf16(std::string_view text) {
   std::basic_string<Char> utf16;
@@ -69,21 +72,19 @@ template <Utf16Unit Char>
       ++i;
       continue;
     }
-    char32_t point = 0xFFFD;
-    std::size_t length = 1;
-    if (lead >= 0xC2 && lead <= 0xDF && continues(i + 1)) {
-      point = ((lead & 0x1F) << 6) | (byte(i + 1) & 0x3F);
-      length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF && continues(i + 1) && continues(i + 2) &&
-               (lead != 0xE0 || byte(i + 1) >= 0xA0)) {  // no overlong forms
-      point = ((lead & 0x0F) << 12) | ((byte(i + 1) & 0x3F) << 6) | (byte(i + 2) & 0x3F);
+    std::size_t length = CharacterLength(text, i);
+    // A surrogate's three bytes, as Utf16ToUtf8() writes a lone one.
+    if (length == 1 && lead == 0xED && i + 1 < text.size() && byte(i + 1) >= 0xA0 &&
+        continues(i + 1) && continues(i + 2))
       length = 3;
-    } else if (lead >= 0xF0 && lead <= 0xF4 && continues(i + 1) && continues(i + 2) &&
-               continues(i + 3) && (lead != 0xF0 || byte(i + 1) >= 0x90) &&
-               (lead != 0xF4 || byte(i + 1) <= 0x8F)) {  // no overlong forms, none beyond U+10FFFF
+    char32_t point = 0xFFFD;
+    if (length == 2) {
+      point = ((lead & 0x1F) << 6) | (byte(i + 1) & 0x3F);
+    } else if (length == 3) {
+      point = ((lead & 0x0F) << 12) | ((byte(i + 1) & 0x3F) << 6) | (byte(i + 2) & 0x3F);
+    } else if (length == 4) {
       point = ((lead & 0x07) << 18) | ((byte(i + 1) & 0x3F) << 12) | ((byte(i + 2) & 0x3F) << 6) |
               (byte(i + 3) & 0x3F);
-      length = 4;
     }
     if (point >= 0x10000) {
       utf16 += static_cast<Char>(0xD800 + ((point - 0x10000) >> 10));

@@ -5,28 +5,17 @@
 #define QUIRKRANK_PLATFORM_BUFFER_H_
 
 #include <cstddef>
-#include <cstdint>
 #include <memory>
 #include <new>
 #include <utility>
 #include <vector>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
+#include "quirkrank/platform/memory_advice.h"
 
 namespace quirkrank::detail {
 
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-inline constexpr bool kUseHugePages = true;
-inline void AdviseHugePages(void* block, std::size_t bytes) noexcept {
-  madvise(block, bytes, MADV_HUGEPAGE);
-}
-#else
-inline constexpr bool kUseHugePages = false;
-inline void AdviseHugePages(void* /*block*/, std::size_t /*bytes*/) noexcept {}
-#endif
-inline constexpr std::size_t kHugePage = std::size_t{2} << 20;
+/// Blocks of this size or more ask for huge pages, where the system takes
+/// the advice: smaller ones would waste much of their last huge page.
 inline constexpr std::size_t kHugeBuffer = 2 * kHugePage;
 
 constexpr std::size_t RoundedToHugePages(std::size_t bytes) noexcept {
@@ -37,28 +26,7 @@ constexpr std::size_t RoundedToHugePages(std::size_t bytes) noexcept {
 /// to end, such as one from malloc, which starts inside a page: the advice
 /// takes the whole pages within the block. Small blocks are left alone.
 inline void AdviseHugePagesWithin(void* block, std::size_t bytes) noexcept {
-  if (!kUseHugePages || bytes < kHugeBuffer) return;
-  constexpr std::uintptr_t kPage = 4096;
-  const auto start = reinterpret_cast<std::uintptr_t>(block);
-  const std::uintptr_t firstPage = (start + kPage - 1) & ~(kPage - 1);
-  AdviseHugePages(reinterpret_cast<void*>(firstPage), start + bytes - firstPage);
-}
-
-/// Has the kernel back the whole pages within a block with memory now, as a
-/// write to each would, without writing: the first touch of fresh pages,
-/// which the kernel clears, can so be shared among threads, each taking a
-/// piece of the block. Where the system cannot, the pages are touched when
-/// they are first written, as ever.
-inline void PrefaultWithin([[maybe_unused]] void* block,
-                           [[maybe_unused]] std::size_t bytes) noexcept {
-#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
-  constexpr std::uintptr_t kPage = 4096;
-  const auto start = reinterpret_cast<std::uintptr_t>(block);
-  const std::uintptr_t firstPage = (start + kPage - 1) & ~(kPage - 1);
-  const std::uintptr_t endPage = (start + bytes) & ~(kPage - 1);
-  if (endPage > firstPage)
-    madvise(reinterpret_cast<void*>(firstPage), endPage - firstPage, MADV_POPULATE_WRITE);
-#endif
+  if (bytes >= kHugeBuffer) AdviseHugePages(block, bytes);
 }
 
 /// An allocator that default-initialises instead of value-initialising, so
@@ -77,7 +45,8 @@ class DefaultInitAllocator : public std::allocator<T> {
   explicit DefaultInitAllocator(const DefaultInitAllocator<U>& /*other*/) noexcept {}
 
   T* allocate(std::size_t count) {
-    if (const std::size_t bytes = count * sizeof(T); kUseHugePages && bytes >= kHugeBuffer) {
+    if (const std::size_t bytes = count * sizeof(T);
+        bytes >= kHugeBuffer && TakesHugePageAdvice()) {
       const std::size_t rounded = RoundedToHugePages(bytes);
       void* block = ::operator new (rounded, std::align_val_t{kHugePage});
       // Large scratch buffers are written once from end to end; in huge
@@ -90,7 +59,8 @@ class DefaultInitAllocator : public std::allocator<T> {
   }
 
   void deallocate(T* block, std::size_t count) noexcept {
-    if (const std::size_t bytes = count * sizeof(T); kUseHugePages && bytes >= kHugeBuffer) {
+    if (const std::size_t bytes = count * sizeof(T);
+        bytes >= kHugeBuffer && TakesHugePageAdvice()) {
       ::operator delete (block, std::align_val_t{kHugePage});
       return;
     }

@@ -14,22 +14,9 @@
 #include <thread>
 #include <vector>
 
-#if defined(__linux__)
-#include <sched.h>
-#endif
+#include "quirkrank/platform/processors.h"
 
 namespace quirkrank::detail {
-
-/// The processors this thread may run on.
-inline std::size_t UsableProcessors() noexcept {
-#if defined(__linux__)
-  // The processors the process was given (taskset, cgroups), not all the
-  // machine's, which std::thread::hardware_concurrency() counts.
-  cpu_set_t set;
-  if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<std::size_t>(CPU_COUNT(&set));
-#endif
-  return std::max(1U, std::thread::hardware_concurrency());
-}
 
 /// How many threads the steps of one sort may share, and from what size a
 /// piece of a step is worth a thread of its own.
@@ -89,8 +76,8 @@ class ThreadFailures {
 };
 
 /// Threads that one call starts once and hands all its threaded steps to, in
-/// turn: starting a thread costs some tens of microseconds, far more under
-/// load, and a sort of a long series has a dozen steps. A step is run by
+/// turn: starting a thread costs far more than handing it a step, more
+/// still under load, and a sort of a long series has a dozen steps. A step is run by
 /// Run() or, on the thread that made the team, by everything below while a
 /// TeamScope names it. The team's threads wait between steps without
 /// spinning, and end with the team.

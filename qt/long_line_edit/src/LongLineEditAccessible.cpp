@@ -121,6 +121,19 @@ int LongLineEditAccessible::characterCount() const {
   return static_cast<int>(box()->text().size());
 }
 
+QString LongLineEditAccessible::SearchNear(Search search, int offset,
+                                           QAccessible::TextBoundaryType boundaryType,
+                                           int* startOffset, int* endOffset) const {
+  const QString whole = box()->text();
+  const int start = qMax(0, offset - kBoundaryWindow);
+  const int end = qMin(static_cast<int>(whole.size()), offset + kBoundaryWindow);
+  const TextWindow window(whole, start, end);
+  const QString found = (window.*search)(offset - start, boundaryType, startOffset, endOffset);
+  *startOffset += start;
+  *endOffset += start;
+  return found;
+}
+
 QString LongLineEditAccessible::textBeforeOffset(int offset,
                                                  QAccessible::TextBoundaryType boundaryType,
                                                  int* startOffset, int* endOffset) const {
@@ -128,15 +141,8 @@ QString LongLineEditAccessible::textBeforeOffset(int offset,
   if (!IsLocal(boundaryType)) {
     return QAccessibleTextInterface::textBeforeOffset(offset, boundaryType, startOffset, endOffset);
   }
-  const QString whole = box()->text();
-  const int start = qMax(0, offset - kBoundaryWindow);
-  const int end = qMin(static_cast<int>(whole.size()), offset + kBoundaryWindow);
-  const TextWindow window(whole, start, end);
-  const QString found =
-      window.textBeforeOffset(offset - start, boundaryType, startOffset, endOffset);
-  *startOffset += start;
-  *endOffset += start;
-  return found;
+  return SearchNear(&QAccessibleTextInterface::textBeforeOffset, offset, boundaryType, startOffset,
+                    endOffset);
 }
 
 QString LongLineEditAccessible::textAfterOffset(int offset,
@@ -146,15 +152,8 @@ QString LongLineEditAccessible::textAfterOffset(int offset,
   if (!IsLocal(boundaryType)) {
     return QAccessibleTextInterface::textAfterOffset(offset, boundaryType, startOffset, endOffset);
   }
-  const QString whole = box()->text();
-  const int start = qMax(0, offset - kBoundaryWindow);
-  const int end = qMin(static_cast<int>(whole.size()), offset + kBoundaryWindow);
-  const TextWindow window(whole, start, end);
-  const QString found =
-      window.textAfterOffset(offset - start, boundaryType, startOffset, endOffset);
-  *startOffset += start;
-  *endOffset += start;
-  return found;
+  return SearchNear(&QAccessibleTextInterface::textAfterOffset, offset, boundaryType, startOffset,
+                    endOffset);
 }
 
 QString LongLineEditAccessible::textAtOffset(int offset, QAccessible::TextBoundaryType boundaryType,
@@ -163,14 +162,8 @@ QString LongLineEditAccessible::textAtOffset(int offset, QAccessible::TextBounda
   if (!IsLocal(boundaryType)) {
     return QAccessibleTextInterface::textAtOffset(offset, boundaryType, startOffset, endOffset);
   }
-  const QString whole = box()->text();
-  const int start = qMax(0, offset - kBoundaryWindow);
-  const int end = qMin(static_cast<int>(whole.size()), offset + kBoundaryWindow);
-  const TextWindow window(whole, start, end);
-  const QString found = window.textAtOffset(offset - start, boundaryType, startOffset, endOffset);
-  *startOffset += start;
-  *endOffset += start;
-  return found;
+  return SearchNear(&QAccessibleTextInterface::textAtOffset, offset, boundaryType, startOffset,
+                    endOffset);
 }
 
 QRect LongLineEditAccessible::characterRect(int offset) const {

@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QPixmap>
 #include <QPoint>
+#include <QShortcut>
 #include <QSignalSpy>
 #include <QString>
 #include <QStyleHints>
@@ -28,7 +29,6 @@
 
 #include "LongLineEdit.h"
 #include "LongLineEditAccessible.h"
-#include "TestSupport.h"
 
 using namespace Qt::StringLiterals;
 using quirkrank::LongLineEdit;
@@ -132,6 +132,12 @@ class LongLineEditTest : public QObject {
   void accessible();
   void windowKeysGoOn_data();
   void windowKeysGoOn();
+  void windowShortcutsLeaveTheBoxItsKeys_data();
+  void windowShortcutsLeaveTheBoxItsKeys();
+  void accessibleTextAroundAnOffset_data();
+  void accessibleTextAroundAnOffset();
+  void wordLongerThanTheLaidOutStretch();
+  void caretSteadyOnALongTextInThisBoxAlone();
 
  private:
   std::unique_ptr<QWidget> window_;
@@ -148,7 +154,8 @@ void LongLineEditTest::initTestCase() {
 void LongLineEditTest::init() {
   window_ = std::make_unique<QWidget>();
   window_->resize(400, 100);
-  QFont font(u"MS Sans Serif"_s);
+  // The narrow face in which the window shows its boxes.
+  QFont font(u"Liberation Sans Narrow"_s);
   font.setPixelSize(11);
   font.setStyleStrategy(QFont::PreferNoShaping);
   box_ = new LongLineEdit(window_.get());
@@ -250,6 +257,21 @@ void LongLineEditTest::keys_data() {
            {Qt::Key_Z, Qt::ControlModifier},
            {Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier}}
       << u"123"_s << 3 << QString();
+  // Longer than 4,096 characters, and than the 8,192 that the box measures
+  // at most at once.
+  const QString longer = u"12 345,6789 "_s.repeated(1'000);
+  QTest::newRow("12,000 characters: Ctrl+Left twice from the end, typing")
+      << longer << static_cast<int>(longer.size())
+      << K{{Qt::Key_Left, Qt::ControlModifier}, {Qt::Key_Left, Qt::ControlModifier}, {Qt::Key_0}}
+      << longer.left(longer.size() - 6) + u"0"_s + longer.right(6)
+      << static_cast<int>(longer.size() - 5) << QString();
+  QTest::newRow("12,000 characters: Home, Ctrl+Right, Shift+End, Backspace")
+      << longer << 5'000
+      << K{{Qt::Key_Home},
+           {Qt::Key_Right, Qt::ControlModifier},
+           {Qt::Key_End, Qt::ShiftModifier},
+           {Qt::Key_Backspace}}
+      << u"12 "_s << 3 << QString();
   const QString megabyte = u"12345 "_s.repeated((1 << 20) / 6);
   QTest::newRow("a long text: End, typing, Home, Shift+End")
       << megabyte << 0
@@ -262,7 +284,8 @@ void LongLineEditTest::keys_data() {
       << QString();
 }
 
-// Each row runs on Qt's line edit too, which must end in the same state.
+// Each row runs on Qt's line edit too, which must end in the same state, the
+// megabyte's rows included.
 void LongLineEditTest::keys() {
   QFETCH(QString, start);
   QFETCH(int, cursor);
@@ -278,7 +301,7 @@ void LongLineEditTest::keys() {
   QCOMPARE(box_->cursorPosition(), cursorAfter);
   QCOMPARE(box_->selectedText(), selected);
 
-  if (start.size() < 4096) {
+  {
     qt_->setFocus();
     QTRY_VERIFY(qt_->hasFocus());
     qt_->setText(start);
@@ -326,6 +349,19 @@ void LongLineEditTest::looksLikeQtsLineEdit_data() {
            {Qt::Key_Left, Qt::ControlModifier}}
       << true << true;
   QTest::newRow("line breaks show as spaces") << u"1\n2\t3\r\n4"_s << K{} << false << false;
+  // Longer than 4,096 characters, and than the 8,192 that the box measures
+  // at most at once.
+  const QString longest = u"12 345,6789 "_s.repeated(1'200);
+  QTest::newRow("14,400 characters, the caret at the end") << longest << K{} << true << true;
+  QTest::newRow("14,400 characters, back at the start")
+      << longest << K{{Qt::Key_Home}} << true << false;
+  QTest::newRow("14,400 characters, near the start, a word selected")
+      << longest
+      << K{{Qt::Key_Home},
+           {Qt::Key_Right, Qt::ControlModifier},
+           {Qt::Key_Right, Qt::ControlModifier},
+           {Qt::Key_Right, Qt::ControlModifier | Qt::ShiftModifier}}
+      << true << false;
 }
 
 // Both boxes get the same text and keys; their pictures must match pixel for
@@ -817,6 +853,200 @@ void LongLineEditTest::windowKeysGoOn() {
   QCOMPARE(box_->text(), u"12"_s);
 }
 
-QUIRKRANK_TEST_MAIN(LongLineEditTest)
+void LongLineEditTest::windowShortcutsLeaveTheBoxItsKeys_data() {
+  QTest::addColumn<QKeySequence>("shortcut");
+  QTest::addColumn<Key>("key");
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<bool>("shortcutFires");
+
+  // The box holds "12" and has "3" typed after it, one step to undo.
+  QTest::newRow("Ctrl+Z undoes in the box") << QKeySequence(QKeySequence::Undo)
+                                           << Key{Qt::Key_Z, Qt::ControlModifier} << u"12"_s
+                                           << false;
+  QTest::newRow("Ctrl+A selects in the box, Delete empties it")
+      << QKeySequence(QKeySequence::SelectAll) << Key{Qt::Key_A, Qt::ControlModifier} << QString()
+      << false;
+  QTest::newRow("Backspace deletes in the box")
+      << QKeySequence(Qt::Key_Backspace) << Key{Qt::Key_Backspace} << u"12"_s << false;
+  QTest::newRow("a digit types in the box")
+      << QKeySequence(Qt::Key_5) << Key{Qt::Key_5} << u"1235"_s << false;
+  QTest::newRow("Home moves in the box")
+      << QKeySequence(Qt::Key_Home) << Key{Qt::Key_Home} << u"0123"_s << false;
+  QTest::newRow("Ctrl+B is the window's") << QKeySequence(Qt::ControlModifier | Qt::Key_B)
+                                         << Key{Qt::Key_B, Qt::ControlModifier} << u"123"_s
+                                         << true;
+  QTest::newRow("Alt and a digit is the window's")
+      << QKeySequence(Qt::AltModifier | Qt::Key_5) << Key{Qt::Key_5, Qt::AltModifier} << u"123"_s
+      << true;
+  QTest::newRow("F2 is the window's") << QKeySequence(Qt::Key_F2) << Key{Qt::Key_F2} << u"123"_s
+                                      << true;
+}
+
+// A window's shortcut on a key that the box answers must not take it while
+// the box has the focus, as Qt's line edit keeps its keys; every other
+// shortcut still works there.
+void LongLineEditTest::windowShortcutsLeaveTheBoxItsKeys() {
+  QFETCH(QKeySequence, shortcut);
+  QFETCH(Key, key);
+  QFETCH(QString, text);
+  QFETCH(bool, shortcutFires);
+
+  QShortcut windowShortcut(shortcut, window_.get());
+  int fired = 0;
+  connect(&windowShortcut, &QShortcut::activated, this, [&fired] { ++fired; });
+  box_->setText(u"12"_s);
+  QTest::keyClick(box_, Qt::Key_3);
+  Send(box_, key);
+  // After Ctrl+A, Delete shows that the box holds the selection.
+  if (key.key == Qt::Key_A) QTest::keyClick(box_, Qt::Key_Delete);
+  // After Home, a digit shows where the caret went.
+  if (key.key == Qt::Key_Home) QTest::keyClick(box_, Qt::Key_0);
+  QCOMPARE(box_->text(), text);
+  QCOMPARE(fired, shortcutFires ? 1 : 0);
+}
+
+void LongLineEditTest::accessibleTextAroundAnOffset_data() {
+  QTest::addColumn<int>("boundary");
+  QTest::newRow("characters") << static_cast<int>(QAccessible::CharBoundary);
+  QTest::newRow("words") << static_cast<int>(QAccessible::WordBoundary);
+  QTest::newRow("sentences") << static_cast<int>(QAccessible::SentenceBoundary);
+  QTest::newRow("lines") << static_cast<int>(QAccessible::LineBoundary);
+}
+
+// What a screen reader reads before, at and after an offset: the same as Qt's
+// line edit gives, on a short text at every offset, and on a long one, where
+// the box looks in the text near the offset only, at offsets far into it.
+void LongLineEditTest::accessibleTextAroundAnOffset() {
+  QFETCH(int, boundary);
+  const auto type = static_cast<QAccessible::TextBoundaryType>(boundary);
+
+  const QString period = u"12 34,5. 67 "_s;
+  const QString shortText = period.repeated(6);
+  qt_->setText(shortText);
+  QAccessibleTextInterface* qts = QAccessible::queryAccessibleInterface(qt_)->textInterface();
+  QAccessibleTextInterface* ours = QAccessible::queryAccessibleInterface(box_)->textInterface();
+  QVERIFY(qts != nullptr && ours != nullptr);
+
+  struct Found {
+    QString text;
+    int start = 0;
+    int end = 0;
+  };
+  using Query = QString (QAccessibleTextInterface::*)(int, QAccessible::TextBoundaryType, int*,
+                                                      int*) const;
+  const auto ask = [type](QAccessibleTextInterface* at, Query query, int offset) {
+    Found found;
+    found.text = (at->*query)(offset, type, &found.start, &found.end);
+    return found;
+  };
+  const struct {
+    const char* what;
+    Query query;
+  } queries[] = {
+      {"before", &QAccessibleTextInterface::textBeforeOffset},
+      {"at", &QAccessibleTextInterface::textAtOffset},
+      {"after", &QAccessibleTextInterface::textAfterOffset},
+  };
+
+  // Line boundaries ask the whole text, which is one line; the long text
+  // would then be read whole, so only the short text tells them.
+  const bool local = type != QAccessible::LineBoundary;
+  const int shift = 12 * 25'000;  // a whole number of periods
+  const QString longText = period.repeated(50'000);
+  for (const bool longOne : {false, true}) {
+    if (longOne && !local) break;
+    box_->setText(longOne ? longText : shortText);
+    // Qt 6.4's own search never ends at the text's end, so the offsets stop
+    // short of it.
+    for (int offset = 0; offset < shortText.size(); ++offset) {
+      for (const auto& query : queries) {
+        // The middle periods of the short text, far enough from its ends
+        // that the sentence before them is a whole one, stand for any
+        // period of the long one.
+        if (longOne && (offset < 24 || offset >= 48)) continue;
+        const Found expected = ask(qts, query.query, offset);
+        const Found found = ask(ours, query.query, longOne ? offset + shift : offset);
+        const int by = longOne ? shift : 0;
+        QVERIFY2(found.text == expected.text && found.start == expected.start + by &&
+                     found.end == expected.end + by,
+                 qPrintable(u"%1 offset %2%3: \"%4\" %5-%6, Qt's line edit \"%7\" %8-%9"_s
+                                .arg(QString::fromLatin1(query.what))
+                                .arg(offset + by)
+                                .arg(longOne ? u" of the long text"_s : QString())
+                                .arg(found.text)
+                                .arg(found.start)
+                                .arg(found.end)
+                                .arg(expected.text)
+                                .arg(expected.start + by)
+                                .arg(expected.end + by)));
+      }
+    }
+  }
+}
+
+// A word longer than any stretch of text that the box lays out at once: a
+// megabyte without a blank, each digit followed by joiners that take no room,
+// so that the stretch that would hold a box's width of plain digits holds a
+// tenth of it. The box still travels, selects and shows it whole, as a word
+// of a few letters.
+void LongLineEditTest::wordLongerThanTheLaidOutStretch() {
+  QGuiApplication::styleHints()->setCursorFlashTime(0);
+  const QString joiners = QString(9, QChar(0x200D));  // ZERO WIDTH JOINER
+  QString word;
+  for (int i = 0; word.size() < (1 << 20); ++i) word += QString::number(i % 10) + joiners;
+  const QString text = word + u" 5"_s;
+  box_->setText(text);
+  QTest::keyClick(box_, Qt::Key_Home);
+  QTest::keyClick(box_, Qt::Key_Right, Qt::ControlModifier);
+  QCOMPARE(box_->cursorPosition(), word.size() + 1);
+  QVERIFY(box_->rect().contains(box_->cursorRect().center()));
+  QTest::keyClick(box_, Qt::Key_Left, Qt::ControlModifier);
+  QCOMPARE(box_->cursorPosition(), 0);
+  QTest::keyClick(box_, Qt::Key_Right, Qt::ControlModifier | Qt::ShiftModifier);
+  QCOMPARE(box_->selectedText().size(), word.size() + 1);
+
+  // A double click anywhere in it selects the word, from its far-off start.
+  box_->setCursorPosition(500'000);
+  QTest::mouseDClick(box_, Qt::LeftButton, Qt::NoModifier, box_->rect().center());
+  QCOMPARE(box_->selectedText(), word);
+  QTest::qWait(QApplication::doubleClickInterval() + 50);
+
+  // What shows in its middle is what stands there: a QLineEdit that holds
+  // the characters from the first visible one on draws the same.
+  box_->setCursorPosition(500'000);
+  QTest::keyClick(box_, Qt::Key_Left);
+  const int first = box_->firstVisibleCharacter();
+  QCOMPARE(first, 499'990);
+  window_->setFocus();
+  qt_->setText(text.mid(first, 5'000));
+  qt_->setCursorPosition(0);
+  QCOMPARE(DifferingPixels(box_->grab().toImage(), qt_->grab().toImage()), 0);
+}
+
+// The box keeps its caret steady on a long text by a rule of its own: the
+// application's flash time, which every other widget's caret follows, stays.
+void LongLineEditTest::caretSteadyOnALongTextInThisBoxAlone() {
+  QStyleHints* hints = QGuiApplication::styleHints();
+  hints->setCursorFlashTime(100);
+  const QString longest = u"1"_s.repeated(LongLineEdit::kSteadyCaretLength);
+  box_->setText(longest);
+  QVERIFY(box_->isCaretBlinking());
+  QTest::keyClick(box_, Qt::Key_2);
+  QVERIFY(!box_->isCaretBlinking());
+  QCOMPARE(hints->cursorFlashTime(), 100);
+  // Qt's line edit, beside it, blinks on.
+  qt_->setFocus();
+  QTRY_VERIFY(qt_->hasFocus());
+  const QImage shown = qt_->grab().toImage();
+  QTRY_VERIFY_WITH_TIMEOUT(qt_->grab().toImage() != shown, 10'000);
+  QVERIFY(!box_->isCaretBlinking());
+  box_->setFocus();
+  QTRY_VERIFY(box_->hasFocus());
+  QVERIFY(!box_->isCaretBlinking());
+  QTest::keyClick(box_, Qt::Key_Backspace);
+  QVERIFY(box_->isCaretBlinking());
+}
+
+QTEST_MAIN(LongLineEditTest)
 
 #include "LongLineEditTest.moc"

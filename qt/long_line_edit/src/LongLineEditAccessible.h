@@ -1,8 +1,8 @@
 // What screen readers see of a LongLineEdit: an editable text, named by its
 // buddy label, whose text, caret and selection they read and set.
 
-#ifndef QUIRKRANK_APP_LONGLINEEDITACCESSIBLE_H_
-#define QUIRKRANK_APP_LONGLINEEDITACCESSIBLE_H_
+#ifndef QUIRKRANK_LONG_LINE_EDIT_LONGLINEEDITACCESSIBLE_H_
+#define QUIRKRANK_LONG_LINE_EDIT_LONGLINEEDITACCESSIBLE_H_
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -59,6 +59,14 @@ class LongLineEditAccessible : public QAccessibleWidget,
 
  private:
   [[nodiscard]] LongLineEdit* box() const;
+
+  // One of Qt's searches of the text around an offset, run on the box's text
+  // near `offset` only, its offsets counted from the start of the whole text.
+  using Search = QString (QAccessibleTextInterface::*)(int, QAccessible::TextBoundaryType, int*,
+                                                       int*) const;
+  [[nodiscard]] QString SearchNear(Search search, int offset,
+                                   QAccessible::TextBoundaryType boundaryType, int* startOffset,
+                                   int* endOffset) const;
 };
 
 /// The accessibility factory's part for the box: the interface of a
@@ -69,4 +77,4 @@ class LongLineEditAccessible : public QAccessibleWidget,
 
 }  // namespace quirkrank
 
-#endif  // QUIRKRANK_APP_LONGLINEEDITACCESSIBLE_H_
+#endif  // QUIRKRANK_LONG_LINE_EDIT_LONGLINEEDITACCESSIBLE_H_

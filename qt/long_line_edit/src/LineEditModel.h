@@ -5,8 +5,8 @@
 // costs more on a text of megabytes than on a short one, but the edits that
 // copy the text they replace.
 
-#ifndef QUIRKRANK_APP_LINEEDITMODEL_H_
-#define QUIRKRANK_APP_LINEEDITMODEL_H_
+#ifndef QUIRKRANK_LONG_LINE_EDIT_LINEEDITMODEL_H_
+#define QUIRKRANK_LONG_LINE_EDIT_LINEEDITMODEL_H_
 
 #include <QString>
 #include <QStringView>
@@ -155,4 +155,4 @@ class LineEditModel {
 
 }  // namespace quirkrank
 
-#endif  // QUIRKRANK_APP_LINEEDITMODEL_H_
+#endif  // QUIRKRANK_LONG_LINE_EDIT_LINEEDITMODEL_H_

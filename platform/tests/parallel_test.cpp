@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "quirkrank/platform/parallel.h"
-#include "test_cases.h"
 
 namespace {
 
@@ -128,9 +127,10 @@ TEST(ThreadTeamTest, RunsStepAfterStepOnItsThreads) {
   }
   EXPECT_EQ(runs[team.Size() - 1], expected);
   // A failure comes back as without a team, and the team serves on.
+  const std::size_t last = team.Size() - 1;
   EXPECT_THROW(RunOnThreads(team.Size(),
-                            [](std::size_t thread) {
-                              if (thread + 1 == 2) throw std::runtime_error("second");
+                            [last](std::size_t thread) {
+                              if (thread == last) throw std::runtime_error("last");
                             }),
                std::runtime_error);
   std::atomic<int> after{0};

@@ -2,15 +2,18 @@
 //
 // Qt's line edit lays out its whole text after every change and itemizes,
 // measures and draws the whole line on every repaint, whatever part of it
-// shows: on a text of 1 MiB a key press takes a quarter of a second. This box
-// holds its text in a LineEditModel and lays out only the characters that
-// show, and those near the caret. It looks and behaves as Qt's line edit
-// does: the style's frame and colours, the caret, selection with keys and
-// mouse, the clipboard and X11's primary selection, undo, the context menu,
-// input methods and what screen readers see.
+// shows, so that its answers grow with the text (docs/window.md has the
+// figures). This box holds its text in a LineEditModel and lays out only the
+// characters that show, and those near the caret. It looks and behaves as
+// Qt's line edit does: the style's frame and colours, the caret, selection
+// with keys and mouse, the clipboard and X11's primary selection, undo, the
+// context menu, input methods and what screen readers see.
+//
+// The box is a component of its own: it knows nothing of the program that
+// uses it, which hands it a failure handler (setFailureHandler()).
 
-#ifndef QUIRKRANK_APP_LONGLINEEDIT_H_
-#define QUIRKRANK_APP_LONGLINEEDIT_H_
+#ifndef QUIRKRANK_LONG_LINE_EDIT_LONGLINEEDIT_H_
+#define QUIRKRANK_LONG_LINE_EDIT_LONGLINEEDIT_H_
 
 #include <QBasicTimer>
 #include <QList>
@@ -26,8 +29,11 @@
 #include <QWidget>
 #include <QtGlobal>
 
+#include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "LineEditModel.h"
 
@@ -49,7 +55,9 @@ namespace quirkrank {
 /// The text is kept whole; control characters such as line breaks stay in it
 /// and show as spaces, as in Qt's line edit. The caret blinks at the
 /// application's cursor flash time (QStyleHints::cursorFlashTime(), 0 for a
-/// steady caret).
+/// steady caret), except that it stays steady while the box holds more than
+/// kSteadyCaretLength characters; that rule is the box's own and changes
+/// nothing for any other widget.
 class LongLineEdit : public QWidget {
   Q_OBJECT
   Q_PROPERTY(QString text READ text WRITE setText NOTIFY textChanged USER true)
@@ -59,9 +67,26 @@ class LongLineEdit : public QWidget {
   Q_PROPERTY(bool redoAvailable READ isRedoAvailable)
 
  public:
+  /// Texts up to this many characters keep a blinking caret.
+  static constexpr qsizetype kSteadyCaretLength = 16384;
+
+  /// What the box calls with a failure that ends one of its actions (as a
+  /// paste too large to hold), since nothing may unwind through Qt's frames.
+  /// It must not throw; what it throws is dropped with a warning.
+  using FailureHandler = std::function<void(const std::exception_ptr&)>;
+
   /// Makes an empty box; takes the parent widget (may be null).
   explicit LongLineEdit(QWidget* parent = nullptr);
   ~LongLineEdit() override;
+
+  /// Sets what the box calls with its failures. Without one, or with an
+  /// empty one, a failure's message goes to Qt's warning output.
+  void setFailureHandler(FailureHandler handler);
+
+  /// Whether the caret blinks now: the box has the focus, the application's
+  /// flash time lets carets blink, and the text is not longer than
+  /// kSteadyCaretLength.
+  [[nodiscard]] bool isCaretBlinking() const;
 
   /// The whole text. Never throws.
   [[nodiscard]] QString text() const;
@@ -214,8 +239,29 @@ class LongLineEdit : public QWidget {
   void Changed(bool byUser);
   void OnEdit(const LineEditModel::Edit& edit);
   void MoveCursor(qsizetype position, bool extend);
-  void ProcessKey(QKeyEvent* event);
-  bool IsHandledShortcut(QKeyEvent* event) const;
+
+  // What a key does, from the one table of keys (LongLineEditKeys.cpp);
+  // none for a key that is the window's.
+  enum class KeyAction : unsigned char;
+  [[nodiscard]] static std::optional<KeyAction> ActionFor(const QKeyEvent& event);
+  // Whether the box takes `event` before a window's shortcut on the same key.
+  [[nodiscard]] static bool IsHandledShortcut(const QKeyEvent& event);
+  // Does `action`; `typed` is the key's text, for typing.
+  void Perform(KeyAction action, const QString& typed);
+
+  // Runs `action` and hands what it throws to ReportFailure(): every handler
+  // that Qt calls runs its work so.
+  template <typename Action>
+  void Guarded(Action&& action) const noexcept {
+    try {
+      std::forward<Action>(action)();
+    } catch (...) {
+      ReportFailure(std::current_exception());
+    }
+  }
+  void ReportFailure(const std::exception_ptr& failure) const noexcept;
+  // inputMethodQuery()'s answer, unguarded.
+  [[nodiscard]] QVariant InputMethodAnswer(Qt::InputMethodQuery query) const;
   void PasteFrom(int mode);
   void CopyToSelection() const;
   void DeleteSelected();
@@ -223,6 +269,7 @@ class LongLineEdit : public QWidget {
   void UpdateBlinking();
 
   LineEditModel model_;
+  FailureHandler failureHandler_;
   // The scroll position: the first character that shows, and how many pixels
   // of the text from it lie left of the line's edge (negative when a short
   // text stands right of the edge, past the widest left bearing).
@@ -252,4 +299,4 @@ class LongLineEdit : public QWidget {
 
 }  // namespace quirkrank
 
-#endif  // QUIRKRANK_APP_LONGLINEEDIT_H_
+#endif  // QUIRKRANK_LONG_LINE_EDIT_LONGLINEEDIT_H_

@@ -1,0 +1,135 @@
+// What scripts/bench-web.sh prints: see there.
+import {readdirSync, readFileSync, writeFileSync, mkdtempSync, copyFileSync} from 'node:fs';
+import {tmpdir} from 'node:os';
+import {join} from 'node:path';
+import {gzipSync} from 'node:zlib';
+import puppeteer from 'puppeteer-core';
+
+import {serve} from '../tools/serve.mjs';
+
+const [site, engineBench, nativeTimes] = process.argv.slice(2);
+const repeats = Number(process.env.QUIRKRANK_BENCH_REPEATS || 7);
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+const ms = (value) => `${value.toFixed(1)} ms`;
+
+// A bare page beside the page: its five controls and its style, no script.
+const bare = mkdtempSync(join(tmpdir(), 'quirkrank-bare-'));
+for (const file of readdirSync(site)) copyFileSync(join(site, file), join(bare, file));
+const index = readFileSync(join(site, 'index.html'), 'utf8')
+    .replace(/<script[^>]*><\/script>\n/, '').replace(/<link rel="manifest"[^>]*>\n/, '');
+writeFileSync(join(bare, 'bare.html'), index);
+
+const server = await serve({folder: bare});
+const launch = (name) => name === 'chromium'
+  ? puppeteer.launch({executablePath: '/usr/bin/chromium', headless: true,
+    args: process.getuid?.() === 0 ? ['--no-sandbox'] : []})
+  : puppeteer.launch({browser: 'firefox', executablePath: '/usr/bin/firefox-esr', headless: true});
+
+const rows = [];
+let total = 0;
+for (const file of readdirSync(site)) total += gzipSync(readFileSync(join(site, file)), {level: 9}).length;
+rows.push(['All files, gzip -9', `${(total / 1000).toFixed(1)} KB`, '', '']);
+
+for (const name of ['chromium', 'firefox']) {
+  const browser = await launch(name);
+  const page = await browser.newPage();
+  // Ready: the module compiled and the form answering, from the browser's
+  // cache after a first visit; the bare page: its load event.
+  const ready = [];
+  const bareLoad = [];
+  await page.goto(server.url);
+  await page.waitForSelector('html[data-ready]');
+  for (let i = 0; i < repeats; ++i) {
+    await page.goto(server.url + 'bare.html');
+    bareLoad.push(await page.evaluate(() => performance.getEntriesByType('navigation')[0].loadEventEnd));
+    await page.goto(server.url);
+    await page.waitForSelector('html[data-ready]');
+    ready.push(await page.evaluate(() => new Promise((done) => {
+      const check = () => document.documentElement.dataset.ready !== undefined ? done(performance.now()) : setTimeout(check, 1);
+      check();
+    })));
+  }
+  rows.push([`${name}: page ready / bare page loaded`, ms(median(ready)), ms(median(bareLoad)),
+    (median(ready) / median(bareLoad)).toFixed(2)]);
+
+  // A key press in a box of a MiB: from the key to the next frame drawn.
+  let series = '';
+  for (let i = 0; series.length < 1 << 20; ++i) series += String((i * 7919) % 1000000) + ' ';
+  series = series.slice(0, 1 << 20);
+  await page.$eval('#Edit1', (box, text) => { box.value = text; }, series);
+  await page.focus('#Edit1');
+  await page.keyboard.press('End');
+  await page.evaluate(() => {
+    window.keyTimes = [];
+    document.getElementById('Edit1').addEventListener('keydown', (event) => {
+      const start = event.timeStamp;
+      requestAnimationFrame(() => setTimeout(() => window.keyTimes.push(performance.now() - start)));
+    });
+  });
+  for (let i = 0; i < repeats; ++i) {
+    await page.keyboard.press('5');
+    await new Promise((done) => setTimeout(done, 200));
+  }
+  rows.push([`${name}: key press in a box of a MiB`, ms(median(await page.evaluate(() => window.keyTimes))), '', '']);
+
+  // The click on a MiB, to the frame that shows its result, against setting
+  // both boxes' texts to the same texts, to the next frame.
+  await page.$eval('#Edit1', (box, text) => { box.value = text; }, series);
+  const clicks = [];
+  const sets = [];
+  for (let i = 0; i < repeats; ++i) {
+    await page.$eval('#Edit1', (box, text) => { box.value = text; }, series);
+    clicks.push(await page.evaluate(() => new Promise((done) => {
+      const root = document.documentElement;
+      const before = Number(root.dataset.clicksEnded || 0);
+      const start = performance.now();
+      new MutationObserver((_, observer) => {
+        if (Number(root.dataset.clicksEnded) > before) {
+          observer.disconnect();
+          requestAnimationFrame(() => setTimeout(() => done(performance.now() - start)));
+        }
+      }).observe(root, {attributes: true});
+      document.getElementById('Button1').click();
+    })));
+    const [rewritten, result] = await page.evaluate(() => [Edit1.value, edit2.value]);
+    await page.$eval('#Edit1', (box, text) => { box.value = text; }, series);
+    await page.$eval('#edit2', (box) => { box.value = ''; });
+    sets.push(await page.evaluate((a, b) => new Promise((done) => {
+      const start = performance.now();
+      document.getElementById('Edit1').value = a;
+      document.getElementById('edit2').value = b;
+      requestAnimationFrame(() => setTimeout(() => done(performance.now() - start)));
+    }), rewritten, result));
+  }
+  rows.push([`${name}: click on a MiB / setting both boxes`, ms(median(clicks)), ms(median(sets)),
+    (median(clicks) / median(sets)).toFixed(2)]);
+  await browser.close();
+}
+await server.close();
+
+// The engine's program in Chromium against its native build on one processor.
+{
+  const folder = mkdtempSync(join(tmpdir(), 'quirkrank-engine-'));
+  for (const file of ['engine_bench.js', 'engine_bench.wasm']) copyFileSync(join(engineBench, file), join(folder, file));
+  writeFileSync(join(folder, 'index.html'), '<!DOCTYPE html><title>engine</title><script src="lines.js"></script>' +
+      '<script src="engine_bench.js"></script>');
+  writeFileSync(join(folder, 'lines.js'), 'var Module = {print(line) { (window.lines = window.lines || []).push(line); }};');
+  const engineServer = await serve({folder});
+  const browser = await launch('chromium');
+  const page = await browser.newPage();
+  await page.goto(engineServer.url);
+  await page.waitForFunction(() => (window.lines || []).length >= 2, {timeout: 120000, polling: 100});
+  const wasm = Object.fromEntries((await page.evaluate(() => window.lines)).map((l) => l.split(' ')));
+  const native = Object.fromEntries(nativeTimes.trim().split('\n').map((l) => l.split(' ')));
+  const names = {'1e6x6': '10^6 numbers of up to six digits', '1e5x30': '10^5 numbers of 30 digits'};
+  for (const key of Object.keys(names)) {
+    rows.unshift([`engine, wasm in Chromium / native on one thread: ${names[key]}`, ms(Number(wasm[key])),
+      ms(Number(native[key])), (Number(wasm[key]) / Number(native[key])).toFixed(2)]);
+  }
+  await browser.close();
+  await engineServer.close();
+}
+
+console.log(`| Figure (median of ${repeats}) | Measured | Against | Ratio |`);
+console.log('|---|---|---|---|');
+for (const row of rows) console.log(`| ${row.join(' | ')} |`);

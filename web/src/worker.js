@@ -1,0 +1,133 @@
+// The page's engine, in a Web Worker so that a long click never holds up
+// the page: quirkRank.wasm takes the series box's text, and hands back the
+// texts that the click sets, step by step, or the report of its failure.
+//
+// Messages in: {type: 'start', languages, button, lineEnd}, then
+// {type: 'languages', languages}, {type: 'click', series} and
+// {type: 'report', text}, for a report of the page's own.
+// Messages out: {type: 'ready', title}, and for each click one message,
+// {type: 'done', steps} or {type: 'failed', steps, text, copy}, whose steps
+// are the texts that the click set, in order: {box: 'series', text} (text
+// null: as it was sent) and {box: 'result', text}. They come together, so
+// that the page sets both boxes at once and draws them once.
+'use strict';
+
+importScripts('quirkRank.js');
+
+const kSeriesText = 0;
+const kSeriesUnchanged = 1;
+const kResultText = 2;
+const kReport = 3;
+const kReportCopy = 4;
+
+// A text of UTF-16 units, lone surrogates included, as the module wrote it.
+const exactDecoder = new TextDecoder('utf-16le', {fatal: true});
+function textOf(units) {
+  try {
+    return exactDecoder.decode(units);
+  } catch {
+    // Only a text that holds a lone surrogate ends here, which the decoder
+    // would replace: such a text is made unit by unit.
+    const pieces = [];
+    for (let begin = 0; begin < units.length; begin += 8192)
+      pieces.push(String.fromCharCode.apply(null, units.subarray(begin, begin + 8192)));
+    return pieces.join('');
+  }
+}
+
+let moduleUrl = '';
+let report = null;
+let steps = [];
+
+function onDelivery(kind, units) {
+  switch (kind) {
+    case kSeriesText: steps.push({box: 'series', text: textOf(units)}); break;
+    case kSeriesUnchanged: steps.push({box: 'series', text: null}); break;
+    case kResultText: steps.push({box: 'result', text: textOf(units)}); break;
+    case kReport: report = {type: 'failed', text: textOf(units)}; break;
+    case kReportCopy: report.copy = textOf(units); break;
+  }
+}
+
+const started = createQuirkRank({
+  locateFile(path, prefix) {
+    const url = new URL(path, prefix || self.location.href).href;
+    if (path.endsWith('.wasm')) moduleUrl = url;
+    return url;
+  },
+  onDelivery,
+});
+
+function withString(module, text, use) {
+  const size = module.lengthBytesUTF8(text) + 1;
+  const pointer = module._malloc(size);
+  if (!pointer) throw new RangeError('out of memory');
+  try {
+    module.stringToUTF8(text, pointer, size);
+    return use(pointer);
+  } finally {
+    module._free(pointer);
+  }
+}
+
+function setLanguages(module, languages) {
+  withString(module, languages.join(','), (pointer) => module._quirkrank_set_languages(pointer));
+}
+
+function click(module, series) {
+  report = null;
+  steps = [];
+  const pointer = series.length > 0x3fffffff ? 0 : module._malloc(series.length * 2 || 2);
+  let delivered;
+  if (!pointer) {
+    delivered = module._quirkrank_report_out_of_memory(series.length);
+  } else {
+    const units = module.HEAPU16.subarray(pointer >> 1, (pointer >> 1) + series.length);
+    for (let i = 0; i < series.length; ++i) units[i] = series.charCodeAt(i);
+    delivered = module._quirkrank_click(pointer, series.length);
+  }
+  if (!delivered) throw new RangeError('out of memory');
+  postMessage({...(report || {type: 'done'}), steps});
+  steps = [];
+}
+
+onmessage = async (event) => {
+  const message = event.data;
+  try {
+    await handle(await started, message);
+  } catch (error) {
+    // The module could not load, or not even a report fitted in memory:
+    // the page reports that the engine stopped, and starts another.
+    postMessage({type: 'stopped', message: String(error && error.message || error)});
+  }
+};
+
+async function handle(module, message) {
+  switch (message.type) {
+    case 'start': {
+      withString(module, message.button, (button) => withString(module, message.lineEnd,
+          (lineEnd) => module._quirkrank_set_report_format(button, lineEnd)));
+      setLanguages(module, message.languages);
+      const path = decodeURIComponent(new URL(moduleUrl).pathname);
+      const title = withString(module, path,
+          (pointer) => module.UTF8ToString(module._quirkrank_set_title(pointer)));
+      postMessage({type: 'ready', title});
+      // The collation's check, once, after the page is ready and before
+      // the first click, which waits for it.
+      module._quirkrank_prepare_collation();
+      break;
+    }
+    case 'languages':
+      setLanguages(module, message.languages);
+      module._quirkrank_prepare_collation();
+      break;
+    case 'click':
+      click(module, message.series);
+      break;
+    case 'report':
+      report = null;
+      withString(module, message.text, (pointer) => module._quirkrank_report(pointer));
+      if (report) postMessage({...report, steps: []});
+      break;
+  }
+}
