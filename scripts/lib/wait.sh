@@ -45,6 +45,25 @@ wait_for() {
   done
 }
 
+#   wait_for_output SECONDS WHAT COMMAND [ARGUMENT...]
+#       runs COMMAND as wait_for does until it prints something, and prints
+#       the first line of that; fails after SECONDS, saying that no WHAT
+#       appeared.
+wait_for_output() {
+  wait_for_output_seconds="$1"
+  wait_for_output_what="$2"
+  shift 2
+  if ! wait_for "$wait_for_output_seconds" wait_for_output_try "$@"; then
+    echo "no $wait_for_output_what appeared" >&2
+    return 1
+  fi
+  echo "$wait_for_output_found"
+}
+wait_for_output_try() {
+  wait_for_output_found="$("$@" | head -n 1)"
+  [ -n "$wait_for_output_found" ]
+}
+
 #   stop_server PID DIR
 #       ends the server PID and waits for it, then removes its folder DIR;
 #       either may be empty, when there is none.

@@ -66,15 +66,6 @@ weston_app_id() {
   ' "$weston_dir/log" 2>/dev/null
 }
 
-weston_app_id_given() { # NAME: sets weston_found to the app id
-  weston_found="$(weston_app_id "$1")"
-  [ -n "$weston_found" ]
-}
-
-weston_wait_app_id() {
-  if ! wait_for 60 weston_app_id_given "$1"; then
-    echo "no Wayland window titled '$1' with an app id appeared" >&2
-    return 1
-  fi
-  echo "$weston_found"
+weston_wait_app_id() { # NAME: prints the app id of the window of that title once it has one
+  wait_for_output 60 "Wayland window titled '$1' with an app id" weston_app_id "$1"
 }

@@ -54,17 +54,8 @@ xvfb_windows() {
   done
 }
 
-xvfb_window_shown() { # NAME: sets xvfb_found to the first such window's id
-  xvfb_found="$(xvfb_windows "$1" | head -n 1)"
-  [ -n "$xvfb_found" ]
-}
-
-xvfb_wait_window() {
-  if ! wait_for 60 xvfb_window_shown "$1"; then
-    echo "no window titled '$1' appeared" >&2
-    return 1
-  fi
-  echo "$xvfb_found"
+xvfb_wait_window() { # NAME: prints the first such window's id once it shows
+  wait_for_output 60 "window titled '$1'" xvfb_windows "$1"
 }
 
 xvfb_no_window_shown() { # NAME
