@@ -22,10 +22,7 @@ desktop_entry="$3"
 
 app=""
 cleanup() {
-  if [ -n "$app" ]; then
-    kill "$app" 2>/dev/null || true
-    wait "$app" 2>/dev/null || true
-  fi
+  stop_process "$app" ""
   xvfb_stop
 }
 trap cleanup EXIT

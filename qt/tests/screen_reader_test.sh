@@ -34,18 +34,11 @@ bus_dir="$(mktemp -d)"
 bus=""
 app=""
 cleanup() {
-  if [ -n "$app" ]; then
-    kill "$app" 2>/dev/null || true
-    wait "$app" 2>/dev/null || true
-  fi
+  stop_process "$app" ""
   xvfb_stop
   weston_stop
   # The accessibility bus and its registry end with the session bus.
-  if [ -n "$bus" ]; then
-    kill "$bus" 2>/dev/null || true
-    wait "$bus" 2>/dev/null || true
-  fi
-  rm -rf "$bus_dir"
+  stop_process "$bus" "$bus_dir"
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM

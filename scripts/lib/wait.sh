@@ -1,6 +1,6 @@
 # shellcheck shell=sh
 # Waiting for something that another process makes happen (a server's socket,
-# a window, a clipboard), and ending such a server. Source this file before
+# a window, a clipboard), and ending such a process. Source this file before
 # xvfb.sh, weston.sh and wine-desktop.sh, which use it; it runs nothing by itself.
 #
 #   wait_for [--while PID] SECONDS COMMAND [ARGUMENT...]
@@ -64,10 +64,10 @@ wait_for_output_try() {
   [ -n "$wait_for_output_found" ]
 }
 
-#   stop_server PID DIR
-#       ends the server PID and waits for it, then removes its folder DIR;
-#       either may be empty, when there is none.
-stop_server() {
+#   stop_process PID DIR
+#       ends the process PID (a server, a program under test) and waits for it,
+#       then removes its folder DIR; either may be empty, when there is none.
+stop_process() {
   if [ -n "$1" ]; then
     kill "$1" 2>/dev/null || true
     wait "$1" 2>/dev/null || true

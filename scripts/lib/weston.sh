@@ -44,7 +44,7 @@ weston_start() {
 }
 
 weston_stop() {
-  stop_server "${weston_pid:-}" "${weston_dir:-}"
+  stop_process "${weston_pid:-}" "${weston_dir:-}"
   weston_pid=""
   weston_dir=""
 }

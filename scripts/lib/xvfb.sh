@@ -40,7 +40,7 @@ xvfb_start() {
 }
 
 xvfb_stop() {
-  stop_server "${xvfb_pid:-}" "${xvfb_dir:-}"
+  stop_process "${xvfb_pid:-}" "${xvfb_dir:-}"
   xvfb_pid=""
   xvfb_dir=""
 }
