@@ -676,6 +676,25 @@ TEST_F(CliTest, ClosedPipeEndsItQuietly) {
 #endif
 #endif
 
+// What the program wrote on standard error, without the note that
+// AddressSanitizer writes when a signal ends the program on a thread whose
+// stack it does not know (a false positive of its own, which says so).
+std::string WithoutSanitizerNotes(std::string text) {
+#if defined(QUIRKRANK_ASAN)
+  const std::string note = "WARNING: ASan is ignoring requested __asan_handle_no_return";
+  for (std::size_t at = text.find(note); at != std::string::npos; at = text.find(note)) {
+    const std::size_t begin = text.rfind('\n', at) == std::string::npos ? 0 : text.rfind('\n', at) + 1;
+    std::size_t end = begin;
+    for (int line = 0; line < 3 && end != std::string::npos; ++line) {
+      end = text.find('\n', end);
+      if (end != std::string::npos) ++end;
+    }
+    text.erase(begin, end == std::string::npos ? std::string::npos : end - begin);
+  }
+#endif
+  return text;
+}
+
 TEST_F(CliTest, MemoryRunsOut) {
 #if defined(QUIRKRANK_ASAN)
   GTEST_SKIP() << "AddressSanitizer needs more address space than the limit leaves";
@@ -922,7 +941,7 @@ TEST_P(SignalTest, EndsByTheSignalAndLeavesNothing) {
   kill(child, signal);
   kill(child, SIGCONT);
   EXPECT_EQ(StatusOf(child), -signal);
-  EXPECT_EQ(ReadFile(root_ / "stderr"), "");
+  EXPECT_EQ(WithoutSanitizerNotes(ReadFile(root_ / "stderr")), "");
   EXPECT_EQ(ReadFile(work_ / "result.txt"), "old result\n");
   EXPECT_EQ(Files().size(), 3U);
   EXPECT_TRUE(fs::is_empty(work_ / "tmp"));
