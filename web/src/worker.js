@@ -25,17 +25,29 @@ const kReport = 3;
 const kReportCopy = 4;
 
 // A text of UTF-16 units, lone surrogates included, as the module wrote it.
+// A text of Latin-1 letters only (a series of digits, commas and spaces) is
+// made unit by unit: so it is a string of one byte a letter, which a text
+// box sets and draws much faster than the two-byte string that the decoder
+// makes of any text.
 const exactDecoder = new TextDecoder('utf-16le', {fatal: true});
+function latin1(units) {
+  for (let i = 0; i < units.length; ++i) if (units[i] > 0xff) return false;
+  return true;
+}
+function unitByUnit(units) {
+  const pieces = [];
+  for (let begin = 0; begin < units.length; begin += 8192)
+    pieces.push(String.fromCharCode.apply(null, units.subarray(begin, begin + 8192)));
+  return pieces.join('');
+}
 function textOf(units) {
+  if (latin1(units)) return unitByUnit(units);
   try {
     return exactDecoder.decode(units);
   } catch {
     // Only a text that holds a lone surrogate ends here, which the decoder
     // would replace: such a text is made unit by unit.
-    const pieces = [];
-    for (let begin = 0; begin < units.length; begin += 8192)
-      pieces.push(String.fromCharCode.apply(null, units.subarray(begin, begin + 8192)));
-    return pieces.join('');
+    return unitByUnit(units);
   }
 }
 
