@@ -65,6 +65,15 @@ function onDelivery(kind, units) {
   }
 }
 
+// The module loaded here, when the page could not compile it: from its
+// bytes, which works also where a host serves it with a type other than
+// application/wasm, which compiling a stream refuses.
+async function loadModule(imports) {
+  const response = await fetch(moduleUrl, {credentials: 'same-origin'});
+  if (!response.ok) throw new Error(`could not load ${moduleUrl} (${response.status})`);
+  return WebAssembly.instantiate(await response.arrayBuffer(), imports);
+}
+
 // The compiled module, from the page.
 let moduleArrived;
 const pageModule = new Promise((arrived) => { moduleArrived = arrived; });
@@ -80,8 +89,7 @@ const started = Promise.race([notInstantiated, createQuirkRank({
   instantiateWasm(imports, receiveInstance) {
     pageModule.then((module) => module
       ? WebAssembly.instantiate(module, imports).then((instance) => receiveInstance(instance, module))
-      : WebAssembly.instantiateStreaming(fetch(moduleUrl, {credentials: 'same-origin'}), imports)
-          .then((result) => receiveInstance(result.instance, result.module)))
+      : loadModule(imports).then((result) => receiveInstance(result.instance, result.module)))
       .catch(instantiateFailed);
     return {};
   },
