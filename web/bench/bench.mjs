@@ -35,8 +35,19 @@ for (const name of ['chromium', 'firefox']) {
   const page = await browser.newPage();
   // Ready: the module compiled and the form answering, from the browser's
   // cache after a first visit; the bare page: its load event.
+  // The moment the page marks itself ready is taken as it happens, by an
+  // observer there from before the page's own script, not when the driver
+  // next looks.
   const ready = [];
   const bareLoad = [];
+  await page.evaluateOnNewDocument(() => {
+    new MutationObserver((_, observer) => {
+      if (document.documentElement?.dataset.ready !== undefined) {
+        window.readyAt = performance.now();
+        observer.disconnect();
+      }
+    }).observe(document, {attributes: true, subtree: true, attributeFilter: ['data-ready']});
+  });
   await page.goto(server.url);
   await page.waitForSelector('html[data-ready]');
   for (let i = 0; i < repeats; ++i) {
@@ -44,10 +55,7 @@ for (const name of ['chromium', 'firefox']) {
     bareLoad.push(await page.evaluate(() => performance.getEntriesByType('navigation')[0].loadEventEnd));
     await page.goto(server.url);
     await page.waitForSelector('html[data-ready]');
-    ready.push(await page.evaluate(() => new Promise((done) => {
-      const check = () => document.documentElement.dataset.ready !== undefined ? done(performance.now()) : setTimeout(check, 1);
-      check();
-    })));
+    ready.push(await page.evaluate(() => window.readyAt));
   }
   rows.push([`${name}: page ready / bare page loaded`, ms(median(ready)), ms(median(bareLoad)),
     (median(ready) / median(bareLoad)).toFixed(2)]);

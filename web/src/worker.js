@@ -2,7 +2,9 @@
 // the page: quirkRank.wasm takes the series box's text, and hands back the
 // texts that the click sets, step by step, or the report of its failure.
 //
-// Messages in: {type: 'start', languages, button, lineEnd}, then
+// Messages in: {type: 'start', languages, button, lineEnd} and
+// {type: 'module', module}, quirkRank.wasm as the page compiled it (null:
+// the worker loads it itself), then
 // {type: 'languages', languages}, {type: 'click', series} and
 // {type: 'report', text}, for a report of the page's own.
 // Messages out: {type: 'ready', title}, and for each click one message,
@@ -10,9 +12,11 @@
 // are the texts that the click set, in order: {box: 'series', text} (text
 // null: as it was sent) and {box: 'result', text}. They come together, so
 // that the page sets both boxes at once and draws them once.
+//
+// The build puts the module's loader, quirkRank.js with its
+// createQuirkRank(), before this script in the worker.js that the page
+// serves, so that the worker needs no second script.
 'use strict';
-
-importScripts('quirkRank.js');
 
 const kSeriesText = 0;
 const kSeriesUnchanged = 1;
@@ -21,17 +25,29 @@ const kReport = 3;
 const kReportCopy = 4;
 
 // A text of UTF-16 units, lone surrogates included, as the module wrote it.
+// A text of Latin-1 letters only (a series of digits, commas and spaces) is
+// made unit by unit: so it is a string of one byte a letter, which a text
+// box sets and draws much faster than the two-byte string that the decoder
+// makes of any text.
 const exactDecoder = new TextDecoder('utf-16le', {fatal: true});
+function latin1(units) {
+  for (let i = 0; i < units.length; ++i) if (units[i] > 0xff) return false;
+  return true;
+}
+function unitByUnit(units) {
+  const pieces = [];
+  for (let begin = 0; begin < units.length; begin += 8192)
+    pieces.push(String.fromCharCode.apply(null, units.subarray(begin, begin + 8192)));
+  return pieces.join('');
+}
 function textOf(units) {
+  if (latin1(units)) return unitByUnit(units);
   try {
     return exactDecoder.decode(units);
   } catch {
     // Only a text that holds a lone surrogate ends here, which the decoder
     // would replace: such a text is made unit by unit.
-    const pieces = [];
-    for (let begin = 0; begin < units.length; begin += 8192)
-      pieces.push(String.fromCharCode.apply(null, units.subarray(begin, begin + 8192)));
-    return pieces.join('');
+    return unitByUnit(units);
   }
 }
 
@@ -49,14 +65,36 @@ function onDelivery(kind, units) {
   }
 }
 
-const started = createQuirkRank({
+// The module loaded here, when the page could not compile it: from its
+// bytes, which works also where a host serves it with a type other than
+// application/wasm, which compiling a stream refuses.
+async function loadModule(imports) {
+  const response = await fetch(moduleUrl, {credentials: 'same-origin'});
+  if (!response.ok) throw new Error(`could not load ${moduleUrl} (${response.status})`);
+  return WebAssembly.instantiate(await response.arrayBuffer(), imports);
+}
+
+// The compiled module, from the page.
+let moduleArrived;
+const pageModule = new Promise((arrived) => { moduleArrived = arrived; });
+let instantiateFailed;
+const notInstantiated = new Promise((_, failed) => { instantiateFailed = failed; });
+
+const started = Promise.race([notInstantiated, createQuirkRank({
   locateFile(path, prefix) {
     const url = new URL(path, prefix || self.location.href).href;
     if (path.endsWith('.wasm')) moduleUrl = url;
     return url;
   },
+  instantiateWasm(imports, receiveInstance) {
+    pageModule.then((module) => module
+      ? WebAssembly.instantiate(module, imports).then((instance) => receiveInstance(instance, module))
+      : loadModule(imports).then((result) => receiveInstance(result.instance, result.module)))
+      .catch(instantiateFailed);
+    return {};
+  },
   onDelivery,
-});
+})]);
 
 function withString(module, text, use) {
   const size = module.lengthBytesUTF8(text) + 1;
@@ -93,6 +131,10 @@ function click(module, series) {
 
 onmessage = async (event) => {
   const message = event.data;
+  if (message.type === 'module') {
+    moduleArrived(message.module);
+    return;
+  }
   try {
     await handle(await started, message);
   } catch (error) {
@@ -107,13 +149,14 @@ async function handle(module, message) {
     case 'start': {
       withString(module, message.button, (button) => withString(module, message.lineEnd,
           (lineEnd) => module._quirkrank_set_report_format(button, lineEnd)));
-      setLanguages(module, message.languages);
       const path = decodeURIComponent(new URL(moduleUrl).pathname);
       const title = withString(module, path,
           (pointer) => module.UTF8ToString(module._quirkrank_set_title(pointer)));
       postMessage({type: 'ready', title});
-      // The collation's check, once, after the page is ready and before
-      // the first click, which waits for it.
+      // The user's collation and its check, once, after the page is ready
+      // and before the first click, which waits for them: a click's message
+      // is handled only after this one.
+      setLanguages(module, message.languages);
       module._quirkrank_prepare_collation();
       break;
     }

@@ -206,6 +206,8 @@ const groups = {
       {name: 'a bad character', typed: '1 2 x'},
       {name: 'a minus', typed: '5 -5'},
       {name: 'outside ASCII', typed: '7 é'},
+      // Beyond Latin-1, the worker makes the texts in another way.
+      {name: 'beyond Latin-1', typed: '7 €'},
     ];
     for (const row of rows) {
       const typed = row.typed ?? '4';
