@@ -1,0 +1,111 @@
+#!/bin/sh
+# Orders, without any option, a file larger than the memory the program may
+# use, and says how long it took and how much memory it held. The machine is
+# made smaller by a memory control group (cgroup v2's memory.max, else v1's
+# memory.limit_in_bytes) of LIMIT bytes that the program runs in, so that a
+# file larger than the group's memory needs far less disk than one larger than
+# the whole machine's: the file, and its runs in the temporary folder
+# (about 1.5 times the file), must fit on the disk.
+#
+# The file holds COUNT random whole numbers of 1 to 10 digits, one a line,
+# written by several awk processes at once. The result goes through md5sum
+# and is compared with the result of the same file with -S BUDGET outside the
+# group; the script also checks that the group's memory never ran out (its
+# OOM kills and the program's status) and prints one Markdown table.
+# Needs root (it runs as_root for the control group) and
+# COUNT * 6.5 * 2.5 bytes of disk in the build folder.
+#
+# usage: scripts/bench-cli-beyond-memory.sh [COUNT [LIMIT [BUDGET]]]
+#        (defaults: 1600000000 numbers, about 10.4 GB; LIMIT 8G; BUDGET 1G)
+set -eu
+cd "$(dirname "$0")/.."
+. scripts/lib/as_root.sh
+
+count="${1:-1600000000}"
+limit="${2:-8G}"
+budget="${3:-1G}"
+limit_bytes="$(numfmt --from=iec "$limit")"
+
+./scripts/install-deps.sh window tests benchmarks
+cmake --preset release
+cmake --build --preset release -j "$(nproc)" --target quirkrank-cli
+
+cli="$PWD/build/release/cli/quirkrank-cli"
+work="$PWD/build/release/bench-cli-beyond-memory"
+mkdir -p "$work/tmp"
+numbers="$work/numbers-$count.txt"
+group=""
+cleanup() {
+  rm -f "$numbers" "$work"/part-*
+  rm -rf "$work/tmp"
+  if [ -n "$group" ] && [ -d "$group" ]; then as_root rmdir "$group" || true; fi
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM HUP
+
+# The numbers, in as many parts as there are cores, each with its own seed.
+parts="$(nproc)"
+part=0
+while [ "$part" -lt "$parts" ]; do
+  share=$((count / parts + (part < count % parts ? 1 : 0)))
+  awk -v count="$share" -v seed="$((20261225 + part))" 'BEGIN {
+    srand(seed)
+    for (i = 0; i < count; i++) {
+      digits = 1 + int(rand() * 10)
+      low = 10 ^ (digits - 1)
+      printf "%.0f\n", low + int(rand() * 9 * low)
+    }
+  }' >"$work/part-$part" &
+  part=$((part + 1))
+done
+wait
+cat "$work"/part-* >"$numbers"
+rm -f "$work"/part-*
+bytes="$(wc -c <"$numbers")"
+echo "$count numbers, $bytes bytes; group limit $limit ($limit_bytes bytes); $(nproc) cores"
+df -h "$work" | tail -1
+
+# The control group, v2 where the unified hierarchy has the memory controller.
+if grep -qw memory /sys/fs/cgroup/cgroup.controllers 2>/dev/null; then
+  group="/sys/fs/cgroup/quirkrank-bench-$$"
+  as_root mkdir "$group"
+  echo "$limit_bytes" | as_root tee "$group/memory.max" >/dev/null
+  echo 0 | as_root tee "$group/memory.swap.max" >/dev/null 2>&1 || true
+  peak_file="$group/memory.peak"
+  kills() { grep -w oom_kill "$group/memory.events" | cut -d' ' -f2; }
+else
+  group="/sys/fs/cgroup/memory/quirkrank-bench-$$"
+  as_root mkdir "$group"
+  echo "$limit_bytes" | as_root tee "$group/memory.limit_in_bytes" >/dev/null
+  peak_file="$group/memory.max_usage_in_bytes"
+  kills() { grep -w oom_kill "$group/memory.oom_control" | cut -d' ' -f2; }
+fi
+
+# The run without options, in the group; GNU time gives its time, peak and
+# status (on its last line: a signal's end is written on a line before it).
+as_root sh -c 'echo $$ >"$1/cgroup.procs"; shift; exec "$@"' sh "$group" \
+  env TMPDIR="$work/tmp" /usr/bin/time -f '%e %M %x' -o "$work/time" "$cli" "$numbers" |
+  md5sum >"$work/grouped.md5" || true
+set -- $(tail -n 1 "$work/time")
+seconds="$1"
+peak_kib="$2"
+status="$3"
+grep -q 'terminated by signal' "$work/time" && status="$(head -n 1 "$work/time")"
+group_peak="$(cat "$peak_file" 2>/dev/null || echo 0)"
+oom_kills="$(kills)"
+
+# The same file with an explicit budget, outside the group.
+"$cli" -S "$budget" -T "$work/tmp" "$numbers" | md5sum >"$work/budget.md5"
+same=no
+cmp -s "$work/grouped.md5" "$work/budget.md5" && same=yes
+
+echo
+echo "| numbers | file | group limit | time | peak resident | group's peak (with page cache) | OOM kills | status | same as -S $budget |"
+echo "|---|---|---|---|---|---|---|---|---|"
+awk -v count="$count" -v bytes="$bytes" -v limit="$limit" -v seconds="$seconds" \
+  -v peak="$peak_kib" -v group_peak="$group_peak" -v oom_kills="$oom_kills" -v status="$status" \
+  -v same="$same" 'BEGIN {
+    printf "| %.1e | %.1f GB | %s | %.1f s | %.0f MiB | %.0f MiB | %s | %s | %s |\n", count,
+      bytes / 1e9, limit, seconds, peak / 1024, group_peak / 1048576, oom_kills, status, same
+  }'
+[ "$status" = 0 ] && [ "$same" = yes ]
