@@ -11,22 +11,25 @@
 #
 #
 # Then, beyond memory: EXTERNAL_COUNT numbers (2x10^8 by default, some 1.3 GB)
-# with -S 256M against GNU sort -S 256M, both with -T in the build folder,
+# with -S BUDGET (256M by default) against GNU sort with the same -S, both with
+# -T in the build folder,
 # under both collations: median times of EXTERNAL_RUNS runs and their ratio,
 # peak memory, and the peak temporary space (for GNU sort what its temporary
 # folder holds, for quirkrank-cli the sizes of the unnamed files it holds
 # open), sampled ten times a second in a run of their own. An EXTERNAL_COUNT
 # of 0 skips it. Every figure is printed as a Markdown table.
 #
-# usage: scripts/bench-cli.sh [COUNT [RUNS [EXTERNAL_COUNT [EXTERNAL_RUNS]]]]
-#        (defaults: 10000000 numbers, 5 runs; 200000000 numbers, 3 runs)
+# usage: scripts/bench-cli.sh [COUNT [RUNS [EXTERNAL_COUNT [EXTERNAL_RUNS [BUDGET]]]]]
+#        (defaults: 10000000 numbers, 5 runs; 200000000 numbers, 3 runs, 256M)
 set -eu
 cd "$(dirname "$0")/.."
+. scripts/lib/numbers.sh
 
 count="${1:-10000000}"
 runs="${2:-5}"
 external_count="${3:-200000000}"
 external_runs="${4:-3}"
+budget="${5:-256M}"
 
 # The release preset configures the tests and the benchmarks too.
 ./scripts/install-deps.sh window tests benchmarks
@@ -42,17 +45,6 @@ big="$work/numbers-$external_count.txt"
 trap 'rm -f "$numbers" "$big"; rm -rf "$work/tmp"' EXIT
 : >"$work/summary.txt"
 
-# The same numbers every time: as many of each length, no leading zeros.
-make_numbers() { # COUNT FILE
-  awk -v count="$1" 'BEGIN {
-    srand(20261222)
-    for (i = 0; i < count; i++) {
-      digits = 1 + int(rand() * 10)
-      low = 10 ^ (digits - 1)
-      printf "%.0f\n", low + int(rand() * 9 * low)
-    }
-  }' >"$2"
-}
 make_numbers "$count" "$numbers"
 echo "$(wc -l <"$numbers") numbers, $(wc -c <"$numbers") bytes; $(nproc) cores, GNU sort uses up to 8 threads"
 df -h "$work" | tail -1
@@ -90,7 +82,7 @@ done
 make_numbers "$external_count" "$big"
 big_bytes="$(wc -c <"$big")"
 echo
-echo "Beyond memory: $external_count numbers, $big_bytes bytes, -S 256M, $external_runs runs"
+echo "Beyond memory: $external_count numbers, $big_bytes bytes, -S $budget, $external_runs runs"
 mkdir -p "$work/tmp"
 
 # Peak temporary space in bytes of the process PID while it runs.
@@ -117,7 +109,7 @@ temporary_peak() { # PID
 external_peaks() { # COLLATION COMMAND...
   collation="$1"
   shift
-  LC_ALL="$collation" /usr/bin/time -f %M -o "$work/peak" "$@" -S 256M -T "$work/tmp" "$big" \
+  LC_ALL="$collation" /usr/bin/time -f %M -o "$work/peak" "$@" -S "$budget" -T "$work/tmp" "$big" \
     >/dev/null &
   run="$!"
   space="$(temporary_peak "$run")"
@@ -127,18 +119,18 @@ external_peaks() { # COLLATION COMMAND...
 
 # The ordering through runs is checked against the one in memory first.
 LC_ALL=C "$cli" "$big" | md5sum >"$work/in-memory.md5"
-LC_ALL=C "$cli" -S 256M -T "$work/tmp" "$big" | md5sum | cmp -s - "$work/in-memory.md5" ||
+LC_ALL=C "$cli" -S "$budget" -T "$work/tmp" "$big" | md5sum | cmp -s - "$work/in-memory.md5" ||
   { echo "the ordering through runs differs from the one in memory" >&2; exit 1; }
 
 {
   echo
-  echo "| collation | quirkrank-cli -S 256M | sort -S 256M | ratio | peak memory (MiB) | sort's | peak temporary space / input | sort's |"
+  echo "| collation | quirkrank-cli -S $budget | sort -S $budget | ratio | peak memory (MiB) | sort's | peak temporary space / input | sort's |"
   echo "|---|---|---|---|---|---|---|---|"
 } | tee -a "$work/summary.txt"
 for collation in C en_US.UTF-8; do
   hyperfine --runs "$external_runs" --export-csv "$work/external.csv" \
-    -n quirkrank-cli "LC_ALL=$collation $cli -S 256M -T $work/tmp $big" \
-    -n sort "LC_ALL=$collation sort -S 256M -T $work/tmp $big" >&2
+    -n quirkrank-cli "LC_ALL=$collation $cli -S $budget -T $work/tmp $big" \
+    -n sort "LC_ALL=$collation sort -S $budget -T $work/tmp $big" >&2
   set -- $(external_peaks "$collation" "$cli") $(external_peaks "$collation" sort)
   awk -F, -v collation="$collation" -v bytes="$big_bytes" -v cli_peak="$1" -v cli_space="$2" \
     -v sort_peak="$3" -v sort_space="$4" '
