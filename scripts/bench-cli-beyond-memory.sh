@@ -7,10 +7,9 @@
 # the whole machine's: the file, and its runs in the temporary folder
 # (about 1.5 times the file), must fit on the disk.
 #
-# The file holds COUNT random whole numbers of 1 to 10 digits, one a line,
-# written by several awk processes at once. The result goes through md5sum
-# and is compared with the result of the same file with -S BUDGET outside the
-# group; the script also checks that the group's memory never ran out (its
+# The file holds COUNT random whole numbers of 1 to 10 digits, one a line.
+# The result goes through md5sum and is compared with the result of the same
+# file with -S BUDGET outside the group; the script also checks that the group's memory never ran out (its
 # OOM kills and the program's status) and prints one Markdown table.
 # Needs root (it runs as_root for the control group) and
 # COUNT * 6.5 * 2.5 bytes of disk in the build folder.
@@ -20,6 +19,7 @@
 set -eu
 cd "$(dirname "$0")/.."
 . scripts/lib/as_root.sh
+. scripts/lib/numbers.sh
 
 count="${1:-1600000000}"
 limit="${2:-8G}"
@@ -36,31 +36,14 @@ mkdir -p "$work/tmp"
 numbers="$work/numbers-$count.txt"
 group=""
 cleanup() {
-  rm -f "$numbers" "$work"/part-*
+  rm -f "$numbers" "$numbers".part-*
   rm -rf "$work/tmp"
   if [ -n "$group" ] && [ -d "$group" ]; then as_root rmdir "$group" || true; fi
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM HUP
 
-# The numbers, in as many parts as there are cores, each with its own seed.
-parts="$(nproc)"
-part=0
-while [ "$part" -lt "$parts" ]; do
-  share=$((count / parts + (part < count % parts ? 1 : 0)))
-  awk -v count="$share" -v seed="$((20261225 + part))" 'BEGIN {
-    srand(seed)
-    for (i = 0; i < count; i++) {
-      digits = 1 + int(rand() * 10)
-      low = 10 ^ (digits - 1)
-      printf "%.0f\n", low + int(rand() * 9 * low)
-    }
-  }' >"$work/part-$part" &
-  part=$((part + 1))
-done
-wait
-cat "$work"/part-* >"$numbers"
-rm -f "$work"/part-*
+make_numbers "$count" "$numbers"
 bytes="$(wc -c <"$numbers")"
 echo "$count numbers, $bytes bytes; group limit $limit ($limit_bytes bytes); $(nproc) cores"
 df -h "$work" | tail -1

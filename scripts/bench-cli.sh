@@ -42,7 +42,7 @@ work="$PWD/build/release/bench-cli"
 mkdir -p "$work"
 numbers="$work/numbers-$count.txt"
 big="$work/numbers-$external_count.txt"
-trap 'rm -f "$numbers" "$big"; rm -rf "$work/tmp"' EXIT
+trap 'rm -f "$numbers" "$big" "$numbers".part-* "$big".part-*; rm -rf "$work/tmp"' EXIT
 : >"$work/summary.txt"
 
 make_numbers "$count" "$numbers"
