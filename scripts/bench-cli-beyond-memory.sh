@@ -9,8 +9,9 @@
 #
 # The file holds COUNT random whole numbers of 1 to 10 digits, one a line.
 # The result goes through md5sum and is compared with the result of the same
-# file with -S BUDGET outside the group; the script also checks that the group's memory never ran out (its
-# OOM kills and the program's status) and prints one Markdown table.
+# file with -S BUDGET outside the group; the script also checks that the
+# group's memory never ran out (its OOM kills and the program's status) and
+# prints one Markdown table.
 # Needs root (it runs as_root for the control group) and
 # COUNT * 6.5 * 2.5 bytes of disk in the build folder.
 #
