@@ -17,7 +17,8 @@
 # peak memory, and the peak temporary space (for GNU sort what its temporary
 # folder holds, for quirkrank-cli the sizes of the unnamed files it holds
 # open), sampled ten times a second in a run of their own. An EXTERNAL_COUNT
-# of 0 skips it. Every figure is printed as a Markdown table.
+# of 0 skips it; an EXTERNAL_RUNS of 1 takes the times from the runs that
+# measure the peaks. Every figure is printed as a Markdown table.
 #
 # usage: scripts/bench-cli.sh [COUNT [RUNS [EXTERNAL_COUNT [EXTERNAL_RUNS [BUDGET]]]]]
 #        (defaults: 10000000 numbers, 5 runs; 200000000 numbers, 3 runs, 256M)
@@ -105,22 +106,28 @@ temporary_peak() { # PID
   echo "$peak_bytes"
 }
 
-# Peak memory in KiB and peak temporary space in bytes of one run.
+# Peak memory in KiB, peak temporary space in bytes and seconds of one run.
 external_peaks() { # COLLATION COMMAND...
   collation="$1"
   shift
-  LC_ALL="$collation" /usr/bin/time -f %M -o "$work/peak" "$@" -S "$budget" -T "$work/tmp" "$big" \
-    >/dev/null &
+  LC_ALL="$collation" /usr/bin/time -f '%M %e' -o "$work/peak" "$@" -S "$budget" -T "$work/tmp" \
+    "$big" >/dev/null &
   run="$!"
   space="$(temporary_peak "$run")"
   wait "$run"
-  echo "$(cat "$work/peak") $space"
+  set -- $(cat "$work/peak")
+  echo "$1 $space $2"
 }
 
-# The ordering through runs is checked against the one in memory first.
-LC_ALL=C "$cli" "$big" | md5sum >"$work/in-memory.md5"
-LC_ALL=C "$cli" -S "$budget" -T "$work/tmp" "$big" | md5sum | cmp -s - "$work/in-memory.md5" ||
-  { echo "the ordering through runs differs from the one in memory" >&2; exit 1; }
+# The ordering through runs is checked first against the one in memory, or,
+# for a file of more than 2 GB (which would take some 15 GB in memory on a
+# shared machine), against runs of 4 GB.
+reference=""
+[ "$big_bytes" -le 2000000000 ] || reference="-S 4G -T $work/tmp"
+# shellcheck disable=SC2086 # the reference's options are words of their own
+LC_ALL=C "$cli" $reference "$big" | md5sum >"$work/reference.md5"
+LC_ALL=C "$cli" -S "$budget" -T "$work/tmp" "$big" | md5sum | cmp -s - "$work/reference.md5" ||
+  { echo "the ordering through runs of $budget differs from the one ${reference:-in memory}" >&2; exit 1; }
 
 {
   echo
@@ -128,12 +135,19 @@ LC_ALL=C "$cli" -S "$budget" -T "$work/tmp" "$big" | md5sum | cmp -s - "$work/in
   echo "|---|---|---|---|---|---|---|---|"
 } | tee -a "$work/summary.txt"
 for collation in C en_US.UTF-8; do
-  hyperfine --runs "$external_runs" --export-csv "$work/external.csv" \
-    -n quirkrank-cli "LC_ALL=$collation $cli -S $budget -T $work/tmp $big" \
-    -n sort "LC_ALL=$collation sort -S $budget -T $work/tmp $big" >&2
   set -- $(external_peaks "$collation" "$cli") $(external_peaks "$collation" sort)
+  # One run each is the run that measured the peaks (a 10^9-number file
+  # takes a quarter of an hour in GNU sort); more go through hyperfine.
+  if [ "$external_runs" -gt 1 ]; then
+    hyperfine --runs "$external_runs" --export-csv "$work/external.csv" \
+      -n quirkrank-cli "LC_ALL=$collation $cli -S $budget -T $work/tmp $big" \
+      -n sort "LC_ALL=$collation sort -S $budget -T $work/tmp $big" >&2
+  else
+    printf 'command,mean,stddev,median\nquirkrank-cli,%s,0,%s\nsort,%s,0,%s\n' \
+      "$3" "$3" "$6" "$6" >"$work/external.csv"
+  fi
   awk -F, -v collation="$collation" -v bytes="$big_bytes" -v cli_peak="$1" -v cli_space="$2" \
-    -v sort_peak="$3" -v sort_space="$4" '
+    -v sort_peak="$4" -v sort_space="$5" '
     $1 == "quirkrank-cli" { cli = $4 }
     $1 == "sort" { sort = $4 }
     END {
