@@ -166,6 +166,15 @@ void InputText::ReadFile(const std::string& name, int fd) {
   }
 }
 
+std::size_t InputText::MostItems() const noexcept {
+  const char* const text = data_.get();
+  std::size_t others = 0;
+  // A sum of comparisons, which the compiler does many bytes at a time.
+  for (std::size_t i = 0; i < size_; ++i)
+    others += static_cast<unsigned char>(text[i] - '0') > 9 ? 1 : 0;
+  return others + 1;
+}
+
 InputText::Place InputText::Locate(std::size_t offset) const {
   const auto after = std::upper_bound(
       sources_.begin(), sources_.end(), offset,
