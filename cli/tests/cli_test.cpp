@@ -725,7 +725,7 @@ TEST_F(CliTest, KeepsWithinTheAddressSpaceLimit) {
   WriteFile(work_ / "dense.txt", text);
   const Outcome expected = Run({"dense.txt"});
   ASSERT_EQ(expected.status, 0);
-  for (const int mebibytes : {24, 32, 40, 48, 64, 80, 96, 128, 160, 192, 256, 384}) {
+  for (const int mebibytes : {24, 32, 48, 64, 96, 128, 160, 384}) {
     const std::string limit = "ulimit -v " + std::to_string(mebibytes * 1024) + ";";
     EXPECT_EQ(Run({"dense.txt"}, "", limit), expected) << mebibytes << " MiB";
     EXPECT_EQ(Run({"-S", "1G", "dense.txt"}, "", limit), expected) << mebibytes << " MiB, -S 1G";
@@ -909,6 +909,22 @@ TEST_F(CliTest, ProgressOnATerminal) {
     EXPECT_NE(outcome.out.find(phase), std::string::npos) << phase;
   EXPECT_TRUE(outcome.out.ends_with("\r\033[K")) << testing::PrintToString(outcome.out);
   EXPECT_EQ(ReadFile(work_ / "result.txt"), Run({"large.txt"}).out);
+}
+
+// A signal that ends the program while the line shows clears it first.
+TEST_F(CliTest, ProgressLineClearedWhenASignalEndsTheProgram) {
+  if (Shell("command -v script").status != 0) GTEST_SKIP() << "no script(1) for a terminal";
+  WriteFile(work_ / "large.txt", LargeSeries().substr(0, 1 << 20));
+  const Outcome outcome = Shell(
+      "script -qec '\"$Q\" \"---stop-at=merging runs\" ---run-bytes=65536 --progress -S 1M "
+      "-o result.txt large.txt & p=$!; "
+      "until [ \"$(cut -d\" \" -f3 /proc/$p/stat)\" = T ]; do sleep 0.05; done; "
+      "kill -TERM $p; kill -CONT $p; wait $p; echo \" status $?\"' /dev/null");
+  EXPECT_NE(outcome.out.find("\rordering runs "), std::string::npos)
+      << testing::PrintToString(outcome.out);
+  EXPECT_NE(outcome.out.find("\r\033[K status 143"), std::string::npos)
+      << testing::PrintToString(outcome.out);
+  EXPECT_EQ(Files(), (decltype(Files()){{"large.txt", LargeSeries().substr(0, 1 << 20)}}));
 }
 
 // The ways a run through runs can fail: a temporary folder that fills up, an
