@@ -187,7 +187,8 @@ each followed by a space, on one line.
 SIZE is a number with one of the suffixes b (bytes), K, M, G, T, P, E (1024,
 1024^2 and so on; K when there is none), or % of the physical memory; less
 than 1M is taken as 1M. Without -S the program takes three quarters of the
-memory that is available.
+memory that is available, or that its control group's limit leaves; never
+more than a limit on its address space leaves (ulimit -v, ulimit -d).
 
 Exit status:
  0  if the numbers were ordered (with -c: if they are in order),
