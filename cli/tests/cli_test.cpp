@@ -733,6 +733,29 @@ TEST_F(CliTest, KeepsWithinTheAddressSpaceLimit) {
 #endif
 }
 
+// An input too large to be sure it fits is counted first: one whose items
+// do not fit goes through temporary files, read again from the start, and
+// standard input from where it stood; one whose items fit is ordered in
+// memory. The result is the same every way.
+TEST_F(CliTest, LargeInputCountedBeforeItIsOrderedInMemory) {
+  std::string text;
+  for (int i = 0; i < 300000; ++i) text += std::to_string(i % 13) + (i % 4 == 0 ? "," : "\n");
+  WriteFile(work_ / "dense.txt", text);
+  const Outcome expected = Run({"dense.txt"});
+  ASSERT_EQ(expected.status, 0);
+  ASSERT_EQ(expected, (Outcome{ClickOn(text).shown + "\n", "", 0}));
+  const std::size_t firstLine = text.find('\n') + 1;
+  const Outcome afterFirstLine{ClickOn(text.substr(firstLine)).shown + "\n", "", 0};
+  for (const char* budget : {"8M", "32M", "64M"}) {
+    EXPECT_EQ(Run({"-S", budget, "dense.txt"}), expected) << budget << " a file";
+    EXPECT_EQ(Run({"-S", budget}, text), expected) << budget << " standard input";
+    EXPECT_EQ(Run({"-S", budget}, text,
+                  "dd bs=" + std::to_string(firstLine) + " count=1 of=/dev/null 2>/dev/null;"),
+              afterFirstLine)
+        << budget << " standard input after its first line";
+  }
+}
+
 // The ordering through runs against the one in memory: runs of a few bytes
 // (which the environment forces), cut at every place of the click's texts,
 // and the least budget on a large text, merged in rounds.
