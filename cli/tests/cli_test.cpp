@@ -941,7 +941,8 @@ TEST_F(CliTest, ProgressLineClearedWhenASignalEndsTheProgram) {
   const Outcome outcome = Shell(
       "script -qec '\"$Q\" \"---stop-at=merging runs\" ---run-bytes=65536 --progress -S 1M "
       "-o result.txt large.txt & p=$!; "
-      "until [ \"$(cut -d\" \" -f3 /proc/$p/stat)\" = T ]; do sleep 0.05; done; "
+      "while s=$(cut -d\" \" -f3 /proc/$p/stat) && [ $s != T ] && [ $s != Z ]; do sleep 0.05; "
+      "done; "
       "kill -TERM $p; kill -CONT $p; wait $p; echo \" status $?\"' /dev/null");
   EXPECT_NE(outcome.out.find("\rordering runs "), std::string::npos)
       << testing::PrintToString(outcome.out);
