@@ -13,7 +13,14 @@ namespace quirkrank::cli {
 namespace {
 
 // Codes of the long options that have no short form.
-enum : int { kHelpOption = 256, kVersionOption, kParallelOption, kProgressOption };
+enum : int {
+  kHelpOption = 256,
+  kVersionOption,
+  kParallelOption,
+  kProgressOption,
+  kRunBytesOption,
+  kStopAtOption
+};
 
 constexpr option kLongOptions[] = {
     {"buffer-size", required_argument, nullptr, 'S'},
@@ -25,6 +32,10 @@ constexpr option kLongOptions[] = {
     {"temporary-directory", required_argument, nullptr, 'T'},
     {"help", no_argument, nullptr, kHelpOption},
     {"version", no_argument, nullptr, kVersionOption},
+    // The tests' own, typed with three dashes, which no abbreviation of
+    // the others begins with.
+    {"-run-bytes", required_argument, nullptr, kRunBytesOption},
+    {"-stop-at", required_argument, nullptr, kStopAtOption},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -78,6 +89,17 @@ CommandLine ParseCommandLine(int argc, char* argv[]) {
       }
       case kProgressOption:
         command.progress = true;
+        break;
+      case kRunBytesOption: {
+        const std::string_view text(optarg);
+        const auto [end, error] =
+            std::from_chars(text.data(), text.data() + text.size(), command.runBytes);
+        if (text.empty() || error != std::errc() || end != text.data() + text.size())
+          ThrowUsage(std::string("invalid number after '---run-bytes': '") + optarg + "'");
+        break;
+      }
+      case kStopAtOption:
+        command.stopAtPhase = optarg;
         break;
       case kHelpOption:
         command.action = CommandLine::Action::kHelp;
@@ -165,7 +187,8 @@ each followed by a space, on one line.
 SIZE is a number with one of the suffixes b (bytes), K, M, G, T, P, E (1024,
 1024^2 and so on; K when there is none), or % of the physical memory; less
 than 1M is taken as 1M. Without -S the program takes three quarters of the
-memory that is available.
+memory that is available, or that its control group's limit leaves; never
+more than a limit on its address space leaves (ulimit -v, ulimit -d).
 
 Exit status:
  0  if the numbers were ordered (with -c: if they are in order),

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <new>
+#include <numeric>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -164,6 +165,26 @@ void InputText::ReadFile(const std::string& name, int fd) {
     }
     size_ += static_cast<std::size_t>(count);
   }
+}
+
+std::size_t InputText::MostItems() const {
+  // Pieces of the text side by side, each summed in blocks whose sums of
+  // comparisons fit 32 bits, which the compiler does many bytes at a time.
+  const char* const text = data_.get();
+  const std::size_t pieces =
+      std::max<std::size_t>(1, std::min(detail::UsableProcessors(), size_ / kPieceBytes));
+  std::vector<std::size_t> others(pieces, 0);
+  detail::ForEachPieceOf(size_, pieces, [&](std::size_t piece, std::size_t begin, std::size_t end) {
+    constexpr std::size_t kBlock = std::size_t{1} << 16;
+    for (std::size_t block = begin; block < end; block += kBlock) {
+      const std::size_t blockEnd = std::min(end, block + kBlock);
+      std::uint32_t count = 0;
+      for (std::size_t i = block; i < blockEnd; ++i)
+        count += static_cast<unsigned char>(text[i] - '0') > 9 ? 1U : 0U;
+      others[piece] += count;
+    }
+  });
+  return std::accumulate(others.begin(), others.end(), std::size_t{1});
 }
 
 InputText::Place InputText::Locate(std::size_t offset) const {

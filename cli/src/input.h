@@ -28,6 +28,11 @@ class InputText {
   [[nodiscard]] std::span<char> bytes() noexcept { return {data_.get(), size_}; }
   [[nodiscard]] std::string_view text() const noexcept { return {data_.get(), size_}; }
 
+  /// The most items the text can hold: one more than its bytes that are not
+  /// digits, since every item but the last ends at one. Throws
+  /// std::bad_alloc when memory runs out.
+  [[nodiscard]] std::size_t MostItems() const;
+
   /// Where a byte of the text stands: the name of its file as the command
   /// line gave it, and its line, counted from 1.
   struct Place {

@@ -10,12 +10,13 @@
 #include <sched.h>
 #endif
 
+#include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <locale>
 #include <new>
 #include <optional>
 #include <string>
@@ -92,19 +93,42 @@ void LimitThreads(unsigned threads) {
 #endif
 }
 
-// A seam for the tests: the input bytes of a run, which makes even a tiny
-// input go through runs cut where the tests want them.
-std::size_t RunBytesForTests() {
-  const char* text = std::getenv("QUIRKRANK_CLI_RUN_BYTES");
-  if (text == nullptr) return 0;
-  std::size_t bytes = 0;
-  std::from_chars(text, text + std::strlen(text), bytes);
-  return bytes;
+// Whether the inputs can be read again, as the ordering through temporary
+// files does after an ordering in memory gave up: files can, and standard
+// input when it is a regular file, from where it stood at the start.
+bool Rewind(const std::vector<std::string>& files, off_t standardInputStart) {
+  if (std::find(files.begin(), files.end(), "-") == files.end()) return true;
+  return standardInputStart >= 0 &&
+         lseek(STDIN_FILENO, standardInputStart, SEEK_SET) == standardInputStart;
+}
+
+// The ordered series of the inputs, which are regular files of `size`
+// bytes in all, in memory, or nothing when that needs more than `budget`:
+// a large input is first read and its items counted, and an input whose
+// ordering runs out of memory on the way is given up, where it can be read
+// again.
+std::optional<std::string> OrderedInMemory(const CommandLine& command, std::uint64_t budget,
+                                           std::uint64_t size, off_t standardInputStart) {
+  try {
+    InputText input = InputText::Read(command.files);
+    if (quirkrank::cli::MostInMemoryPeak(size) > budget &&
+        quirkrank::cli::InMemoryPeak(input.text().size(), input.MostItems()) > budget &&
+        Rewind(command.files, standardInputStart))
+      return std::nullopt;
+    return quirkrank::cli::OrderInMemory(input.bytes(), [&](std::size_t offset) {
+      const InputText::Place place = input.Locate(offset);
+      return quirkrank::cli::TextPlace{place.file, place.line};
+    });
+  } catch (const std::bad_alloc&) {
+    if (!Rewind(command.files, standardInputStart)) throw;
+    return std::nullopt;
+  }
 }
 
 int Run(int argc, char* argv[]) {
   HoldClosedStandardDescriptors();
   quirkrank::cli::CatchEndingSignals();
+  const off_t standardInputStart = lseek(STDIN_FILENO, 0, SEEK_CUR);
   const CommandLine command = quirkrank::cli::ParseCommandLine(argc, argv);
   if (command.action != CommandLine::Action::kSort) {
     const std::string text = command.action == CommandLine::Action::kHelp
@@ -117,35 +141,35 @@ int Run(int argc, char* argv[]) {
   if (command.parallel) LimitThreads(*command.parallel);
   const std::string folder = quirkrank::cli::TemporaryFolderName(command.temporaryDirectory);
   if (command.temporaryDirectory) quirkrank::cli::CheckTemporaryFolder(folder);
-  quirkrank::cli::Progress progress(command.progress);
-  const quirkrank::cli::ExternalRequest request{
-      command.files, command.lines,      quirkrank::cli::MemoryBudget(command.bufferSize),
-      folder,        RunBytesForTests(), &progress};
+  // The collation's tables are mapped before the budget is set, so that the
+  // address space they take is counted as held.
+  const std::locale collation = quirkrank::UserCollation();
+  const std::uint64_t budget =
+      quirkrank::cli::MemoryBudget(command.bufferSize, quirkrank::cli::LearnMemoryFacts());
+  quirkrank::cli::Progress progress(command.progress, command.stopAtPhase);
+  const quirkrank::cli::ExternalRequest request{command.files, command.lines,    budget,
+                                                folder,        command.runBytes, &progress};
 
   if (command.check) {
-    const std::optional<std::string> disorder =
-        quirkrank::cli::CheckOrder(request, quirkrank::UserCollation());
+    const std::optional<std::string> disorder = quirkrank::cli::CheckOrder(request, collation);
     if (!disorder) return 0;
     std::fprintf(stderr, "%s: %s\n", quirkrank::cli::kProgramName, disorder->c_str());
     return quirkrank::cli::kBadCharacter;
   }
 
   const std::optional<std::uint64_t> size = KnownInputSize(command.files);
-  if (request.runBytes == 0 && size &&
-      *size <= request.budget / quirkrank::cli::kInMemoryBytesPerInputByte) {
-    InputText input = InputText::Read(command.files);
-    std::string result = quirkrank::cli::OrderInMemory(input.bytes(), [&](std::size_t offset) {
-      const InputText::Place place = input.Locate(offset);
-      return quirkrank::cli::TextPlace{place.file, place.line};
-    });
-    quirkrank::cli::ResultOutput output(command.output);
-    quirkrank::cli::WriteOrdered(result, command.lines, output);
-    output.Commit();
-    return 0;
+  if (request.runBytes == 0 && size && quirkrank::cli::InMemoryPeak(*size, 0) <= budget) {
+    if (std::optional<std::string> result =
+            OrderedInMemory(command, budget, *size, standardInputStart)) {
+      quirkrank::cli::ResultOutput output(command.output);
+      quirkrank::cli::WriteOrdered(*result, command.lines, output);
+      output.Commit();
+      return 0;
+    }
   }
   if (!command.temporaryDirectory) quirkrank::cli::CheckTemporaryFolder(folder);
   quirkrank::cli::ResultOutput output(command.output);
-  quirkrank::cli::SortBeyondMemory(request, quirkrank::UserCollation(), output);
+  quirkrank::cli::SortBeyondMemory(request, collation, output);
   output.Commit();
   return 0;
 }

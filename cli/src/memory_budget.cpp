@@ -1,31 +1,23 @@
 #include "memory_budget.h"
 
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstring>
+
+#include "quirkrank/platform/processors.h"
+#include "quirkrank/platform/system_memory.h"
 
 namespace quirkrank::cli {
 namespace {
 
-// What the kernel says it could give without swapping (MemAvailable), or 0.
-std::uint64_t AvailableMemory() noexcept {
-  std::FILE* file = std::fopen("/proc/meminfo", "r");
-  if (file == nullptr) return 0;
-  char line[256];
-  std::uint64_t available = 0;
-  while (std::fgets(line, sizeof line, file) != nullptr) {
-    unsigned long long kib = 0;
-    if (std::sscanf(line, "MemAvailable: %llu kB", &kib) == 1) {
-      available = kib * 1024;
-      break;
-    }
-  }
-  std::fclose(file);
-  return available;
-}
+// What the process takes of its address space besides the stacks and the
+// blocks that the budget counts: small blocks, buffers, rounding.
+constexpr std::uint64_t kAddressSpaceBesides = std::uint64_t{16} << 20;
+// The threads beyond the processors': the one that writes runs, and the
+// calling one's share of a step on the others.
+constexpr std::uint64_t kThreadsBeyondProcessors = 2;
+// The guard page below every thread's stack, at the largest page size.
+constexpr std::uint64_t kGuardBytes = 64 << 10;
 
 }  // namespace
 
@@ -36,19 +28,36 @@ std::uint64_t PhysicalMemory() noexcept {
   return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize);
 }
 
-std::uint64_t MemoryBudget(std::optional<std::uint64_t> requested) noexcept {
-  if (requested) return std::max(*requested, kLeastBudget);
-  std::uint64_t budget = AvailableMemory();
-  if (budget == 0) budget = PhysicalMemory();
-  if (budget == 0) budget = std::uint64_t{1} << 30;
-  budget = budget / 4 * 3;
-  // The threads' stacks and the allocator's reserved room take address space
-  // beyond what is used: half of a limit is left for them.
-  for (const int resource : {RLIMIT_AS, RLIMIT_DATA}) {
-    rlimit limit{};
-    if (getrlimit(resource, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
-      budget = std::min<std::uint64_t>(budget, limit.rlim_cur / 2);
+MemoryFacts LearnMemoryFacts() noexcept {
+  MemoryFacts facts;
+  facts.available = detail::AvailableMemory();
+  facts.physical = PhysicalMemory();
+  facts.controlGroupRoom = detail::ControlGroupMemoryRoom();
+  if (const std::optional<std::uint64_t> limit = detail::AddressSpaceLimit()) {
+    detail::KeepReservationsSmall(kThreadStackBytes);
+    const std::uint64_t stacks =
+        (detail::UsableProcessors() + kThreadsBeyondProcessors) * (kThreadStackBytes + kGuardBytes);
+    const std::uint64_t held = detail::AddressSpaceInUse() + stacks + kAddressSpaceBesides;
+    facts.addressSpaceRoom = *limit - std::min(*limit, held);
   }
+  return facts;
+}
+
+std::uint64_t MemoryBudget(std::optional<std::uint64_t> requested,
+                           const MemoryFacts& facts) noexcept {
+  std::uint64_t budget = 0;
+  if (requested) {
+    budget = *requested;
+  } else {
+    budget = facts.available != 0 ? facts.available : facts.physical;
+    if (budget == 0) budget = std::uint64_t{1} << 30;
+    // A container's limit may leave far less than the machine has free, and
+    // the kernel ends a process that goes beyond it.
+    if (facts.controlGroupRoom) budget = std::min(budget, *facts.controlGroupRoom);
+    budget = budget / 4 * 3;
+  }
+  // Beyond its address space the process's requests fail, whatever -S says.
+  if (facts.addressSpaceRoom) budget = std::min(budget, *facts.addressSpaceRoom);
   return std::max(budget, kLeastBudget);
 }
 

@@ -4,23 +4,21 @@
 
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
+#include <utility>
+
+#include "signals.h"
 
 namespace quirkrank::cli {
 
-Progress::Progress(bool wanted) : on_(wanted && isatty(STDERR_FILENO) == 1) {}
+Progress::Progress(bool wanted, std::string stopAtPhase)
+    : on_(wanted && isatty(STDERR_FILENO) == 1), stopAtPhase_(std::move(stopAtPhase)) {}
 
 Progress::~Progress() { Clear(); }
 
 void Progress::Show(const char* phase, std::uint64_t done, std::optional<std::uint64_t> total,
                     const std::string& more) {
-  // A seam for the tests: the program stops itself when a phase begins, so
-  // that a signal can be sent to it there.
-  if (phase != phase_) {
-    const char* stopAt = std::getenv("QUIRKRANK_CLI_STOP_AT");
-    if (stopAt != nullptr && std::strcmp(stopAt, phase) == 0) raise(SIGSTOP);
-  }
+  // For the tests: a signal can be sent to the program while it stands still here.
+  if (phase != phase_ && !stopAtPhase_.empty() && stopAtPhase_ == phase) raise(SIGSTOP);
   if (!on_) {
     phase_ = phase;
     return;
@@ -54,10 +52,12 @@ void Progress::Show(const char* phase, std::uint64_t done, std::optional<std::ui
   std::fprintf(stderr, "\r%s\033[K", line.c_str());
   std::fflush(stderr);
   shown_ = true;
+  ClearLineOnEndingSignal(true);
 }
 
 void Progress::Clear() {
   if (!shown_) return;
+  ClearLineOnEndingSignal(false);
   std::fputs("\r\033[K", stderr);
   std::fflush(stderr);
   shown_ = false;

@@ -15,7 +15,9 @@ namespace quirkrank::cli {
 class Progress {
  public:
   /// `wanted` is --progress; without it, or off a terminal, nothing shows.
-  explicit Progress(bool wanted);
+  /// The program stops itself (SIGSTOP) when the phase `stopAtPhase` begins,
+  /// for the tests; empty for never.
+  explicit Progress(bool wanted, std::string stopAtPhase = {});
   /// Clears the line.
   ~Progress();
   Progress(const Progress&) = delete;
@@ -33,6 +35,7 @@ class Progress {
   using Clock = std::chrono::steady_clock;
   bool shown_ = false;
   bool on_;
+  std::string stopAtPhase_;
   const char* phase_ = nullptr;
   Clock::time_point phaseStart_;
   Clock::time_point last_;

@@ -22,6 +22,10 @@ struct Slot {
   char path[PATH_MAX];
 };
 std::array<Slot, 4> slots;
+std::atomic<bool> lineShown{false};
+
+// Back to the line's start, and the line cleared.
+constexpr char kClearLine[] = "\r\033[K";
 
 sigset_t EndingSet() {
   sigset_t set;
@@ -68,7 +72,13 @@ RemovedOnSignal::RemovedOnSignal(const std::string& path) : slot_(-1) {
 
 RemovedOnSignal::~RemovedOnSignal() { slots[static_cast<std::size_t>(slot_)].used.store(false); }
 
+void ClearLineOnEndingSignal(bool shown) noexcept { lineShown.store(shown); }
+
 void EndBySignal(int signal) noexcept {
+  if (lineShown.load()) {
+    const ssize_t written = write(STDERR_FILENO, kClearLine, sizeof kClearLine - 1);
+    static_cast<void>(written);
+  }
   for (Slot& slot : slots)
     if (slot.used.load()) unlink(slot.path);
   struct sigaction action {};

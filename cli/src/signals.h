@@ -43,6 +43,10 @@ class RemovedOnSignal {
   int slot_;
 };
 
+/// Says whether a line that shows progress stands on standard error, which
+/// an ending signal clears before it ends the program. Async-signal-safe.
+void ClearLineOnEndingSignal(bool shown) noexcept;
+
 /// Ends the program as `signal` does by default, which must be an ending one,
 /// after removing the files that RemovedOnSignal holds. Async-signal-safe.
 [[noreturn]] void EndBySignal(int signal) noexcept;

@@ -183,6 +183,13 @@ class CliTest : public testing::Test {
   fs::path work_;
 };
 
+// `args` with the tests' own option that sends the input through runs of
+// `runBytes` input bytes each.
+std::vector<std::string> WithRunBytes(std::size_t runBytes, std::vector<std::string> args) {
+  args.insert(args.begin(), "---run-bytes=" + std::to_string(runBytes));
+  return args;
+}
+
 // The texts of the window's cases and the sort's, through standard input and
 // through a file: the output is what the click shows, and a line break.
 const std::vector<std::string> kClickTexts = {
@@ -683,7 +690,8 @@ std::string WithoutSanitizerNotes(std::string text) {
 #if defined(QUIRKRANK_ASAN)
   const std::string note = "WARNING: ASan is ignoring requested __asan_handle_no_return";
   for (std::size_t at = text.find(note); at != std::string::npos; at = text.find(note)) {
-    const std::size_t begin = text.rfind('\n', at) == std::string::npos ? 0 : text.rfind('\n', at) + 1;
+    const std::size_t begin =
+        text.rfind('\n', at) == std::string::npos ? 0 : text.rfind('\n', at) + 1;
     std::size_t end = begin;
     for (int line = 0; line < 3 && end != std::string::npos; ++line) {
       end = text.find('\n', end);
@@ -695,22 +703,57 @@ std::string WithoutSanitizerNotes(std::string text) {
   return text;
 }
 
-TEST_F(CliTest, MemoryRunsOut) {
+// Under a limit on its address space, from a small one up, the program
+// keeps within it, with or without -S: in memory where the input fits, else
+// through temporary files, and never runs out. The input is dense (mostly
+// items of one digit, which take the most memory a byte) and large enough
+// that the limits cover both ways and the change between them.
+TEST_F(CliTest, KeepsWithinTheAddressSpaceLimit) {
 #if defined(QUIRKRANK_ASAN)
   GTEST_SKIP() << "AddressSanitizer needs more address space than the limit leaves";
 #else
-  // Four million items ask for far more than 64 MiB of address space in
-  // memory: a budget beyond the limit runs out, and without one the program
-  // keeps within it.
-  std::string many;
-  for (int i = 0; i < 4000000; ++i) many += "1\n";
-  WriteFile(work_ / "many.txt", many);
-  EXPECT_EQ(Run({"-S", "1G", "many.txt"}, "", "ulimit -v 65536;"),
-            (Outcome{"", "quirkrank-cli: memory exhausted\n", kTrouble}));
-  std::string ordered(4000000 * 2, '1');
-  for (std::size_t i = 1; i < ordered.size(); i += 2) ordered[i] = ' ';
-  EXPECT_EQ(Run({"many.txt"}, "", "ulimit -v 65536;"), (Outcome{ordered + "\n", "", 0}));
+  std::mt19937 random(20261225);
+  std::uniform_int_distribution<int> digit(0, 9);
+  std::string text;
+  for (int i = 0; i < 1000000; ++i) {
+    text += static_cast<char>('0' + digit(random));
+    if (i % 8 == 0)
+      for (int more = digit(random); more > 0; --more)
+        text += static_cast<char>('0' + digit(random));
+    text += i % 3 == 0 ? "," : "\n";
+  }
+  WriteFile(work_ / "dense.txt", text);
+  const Outcome expected = Run({"dense.txt"});
+  ASSERT_EQ(expected.status, 0);
+  for (const int mebibytes : {24, 32, 48, 64, 96, 128, 160, 384}) {
+    const std::string limit = "ulimit -v " + std::to_string(mebibytes * 1024) + ";";
+    EXPECT_EQ(Run({"dense.txt"}, "", limit), expected) << mebibytes << " MiB";
+    EXPECT_EQ(Run({"-S", "1G", "dense.txt"}, "", limit), expected) << mebibytes << " MiB, -S 1G";
+  }
 #endif
+}
+
+// An input too large to be sure it fits is counted first: one whose items
+// do not fit goes through temporary files, read again from the start, and
+// standard input from where it stood; one whose items fit is ordered in
+// memory. The result is the same every way.
+TEST_F(CliTest, LargeInputCountedBeforeItIsOrderedInMemory) {
+  std::string text;
+  for (int i = 0; i < 300000; ++i) text += std::to_string(i % 13) + (i % 4 == 0 ? "," : "\n");
+  WriteFile(work_ / "dense.txt", text);
+  const Outcome expected = Run({"dense.txt"});
+  ASSERT_EQ(expected.status, 0);
+  ASSERT_EQ(expected, (Outcome{ClickOn(text).shown + "\n", "", 0}));
+  const std::size_t firstLine = text.find('\n') + 1;
+  const Outcome afterFirstLine{ClickOn(text.substr(firstLine)).shown + "\n", "", 0};
+  for (const char* budget : {"8M", "32M", "64M"}) {
+    EXPECT_EQ(Run({"-S", budget, "dense.txt"}), expected) << budget << " a file";
+    EXPECT_EQ(Run({"-S", budget}, text), expected) << budget << " standard input";
+    EXPECT_EQ(Run({"-S", budget}, text,
+                  "dd bs=" + std::to_string(firstLine) + " count=1 of=/dev/null 2>/dev/null;"),
+              afterFirstLine)
+        << budget << " standard input after its first line";
+  }
 }
 
 // The ordering through runs against the one in memory: runs of a few bytes
@@ -720,8 +763,8 @@ class RunsTest : public CliTest {
  protected:
   // The outcome through runs of `runBytes` input bytes.
   Outcome ThroughRuns(std::size_t runBytes, const std::vector<std::string>& args,
-                      const std::string& input = "") {
-    return Run(args, input, "export QUIRKRANK_CLI_RUN_BYTES=" + std::to_string(runBytes) + ";");
+                      const std::string& input = "", const std::string& shell = "") {
+    return Run(WithRunBytes(runBytes, args), input, shell);
   }
 };
 
@@ -765,15 +808,14 @@ TEST_F(RunsTest, RandomSeriesAsInMemory) {
       const std::string locale = "export LC_ALL="s + collation + ";";
       const Outcome inMemory = Run({"series.txt"}, "", locale);
       for (const std::size_t runBytes : {1U, 7U}) {
-        const std::string runs =
-            " export QUIRKRANK_CLI_RUN_BYTES=" + std::to_string(runBytes) + ";";
         if (round % 2 == 0) {
-          EXPECT_EQ(Run({"-S", "1", "-l", "series.txt"}, "", locale + runs),
+          EXPECT_EQ(ThroughRuns(runBytes, {"-S", "1", "-l", "series.txt"}, "", locale),
                     Run({"-l", "series.txt"}, "", locale))
               << collation << " " << runBytes;
           continue;
         }
-        EXPECT_EQ(Run({"series.txt"}, "", locale + runs), inMemory) << collation << " " << runBytes;
+        EXPECT_EQ(ThroughRuns(runBytes, {"series.txt"}, "", locale), inMemory)
+            << collation << " " << runBytes;
       }
     }
   }
@@ -815,7 +857,7 @@ TEST_F(CliTest, CheckSaysWhetherInOrder) {
 TEST_P(CommandTest, WritesAndEndsAsExpectedThroughRuns) {
   const CommandCase& c = GetParam();
   for (const auto& [name, text] : c.files) WriteFile(work_ / name, text);
-  EXPECT_EQ(Run(c.args, c.input, "export QUIRKRANK_CLI_RUN_BYTES=2;"), c.outcome);
+  EXPECT_EQ(Run(WithRunBytes(2, c.args), c.input), c.outcome);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -883,13 +925,30 @@ TEST_F(CliTest, ProgressOnATerminal) {
   if (Shell("command -v script").status != 0) GTEST_SKIP() << "no script(1) for a terminal";
   WriteFile(work_ / "large.txt", LargeSeries().substr(0, 1 << 20));
   const Outcome outcome = Shell(
-      "QUIRKRANK_CLI_RUN_BYTES=65536 script -qec '\"$Q\" --progress -S 1M -o result.txt "
-      "large.txt' /dev/null");
+      "script -qec '\"$Q\" ---run-bytes=65536 --progress -S 1M -o result.txt large.txt' "
+      "/dev/null");
   EXPECT_EQ(outcome.status, 0);
   for (const char* phase : {"\rreading ", "\rordering runs ", "\rmerging runs ", "\rmerging "})
     EXPECT_NE(outcome.out.find(phase), std::string::npos) << phase;
   EXPECT_TRUE(outcome.out.ends_with("\r\033[K")) << testing::PrintToString(outcome.out);
   EXPECT_EQ(ReadFile(work_ / "result.txt"), Run({"large.txt"}).out);
+}
+
+// A signal that ends the program while the line shows clears it first.
+TEST_F(CliTest, ProgressLineClearedWhenASignalEndsTheProgram) {
+  if (Shell("command -v script").status != 0) GTEST_SKIP() << "no script(1) for a terminal";
+  WriteFile(work_ / "large.txt", LargeSeries().substr(0, 1 << 20));
+  const Outcome outcome = Shell(
+      "script -qec '\"$Q\" \"---stop-at=merging runs\" ---run-bytes=65536 --progress -S 1M "
+      "-o result.txt large.txt & p=$!; "
+      "while s=$(cut -d\" \" -f3 /proc/$p/stat) && [ $s != T ] && [ $s != Z ]; do sleep 0.05; "
+      "done; "
+      "kill -TERM $p; kill -CONT $p; wait $p; echo \" status $?\"' /dev/null");
+  EXPECT_NE(outcome.out.find("\rordering runs "), std::string::npos)
+      << testing::PrintToString(outcome.out);
+  EXPECT_NE(outcome.out.find("\r\033[K status 143"), std::string::npos)
+      << testing::PrintToString(outcome.out);
+  EXPECT_EQ(Files(), (decltype(Files()){{"large.txt", LargeSeries().substr(0, 1 << 20)}}));
 }
 
 // The ways a run through runs can fail: a temporary folder that fills up, an
@@ -910,8 +969,7 @@ TEST_F(CliTest, FullTemporaryFolder) {
 
 TEST_F(CliTest, UnreadableInputThroughRuns) {
   WriteFile(work_ / "result.txt", "old result\n");
-  EXPECT_EQ(Run({"-o", "result.txt", "-S", "1", "result.txt", "."}, "",
-                "export QUIRKRANK_CLI_RUN_BYTES=2;"),
+  EXPECT_EQ(Run(WithRunBytes(2, {"-o", "result.txt", "-S", "1", "result.txt", "."})),
             (Outcome{"", "quirkrank-cli: .: Is a directory\n", kTrouble}));
   EXPECT_EQ(Files(), (decltype(Files()){{"result.txt", "old result\n"}}));
 }
@@ -924,15 +982,14 @@ TEST_P(SignalTest, EndsByTheSignalAndLeavesNothing) {
   WriteFile(work_ / "large.txt", LargeSeries().substr(0, 1 << 20));
   WriteFile(work_ / "result.txt", "old result\n");
   fs::create_directory(work_ / "tmp");
-  setenv("QUIRKRANK_CLI_STOP_AT", phase, 1);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 2, (root_ / "stderr").c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addchdir_np(&actions, work_.c_str());
-  const pid_t child = Spawn({"-S", "1M", "-T", "tmp", "-o", "result.txt", "large.txt"}, actions);
+  const pid_t child = Spawn(
+      {"---stop-at="s + phase, "-S", "1M", "-T", "tmp", "-o", "result.txt", "large.txt"}, actions);
   posix_spawn_file_actions_destroy(&actions);
-  unsetenv("QUIRKRANK_CLI_STOP_AT");
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
   ASSERT_TRUE(WIFSTOPPED(status)) << phase;
