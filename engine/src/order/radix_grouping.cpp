@@ -363,18 +363,38 @@ class RadixGrouper {
   // the count of greater ones before `begin`.
   void MoveToBuckets(const Range& range, Where where, std::uint32_t begin, std::uint32_t end,
                      BucketCounts next, const BucketCounts& greaterBefore) {
-    Buffer<GroupMember>& to = where == Where::kSpare ? spare_ : groups_.members;
-    const bool moveHeads = !heads_.empty();
-    const Buffer<std::uint64_t>& headsFrom = range.where == Where::kSpare ? spareHeads_ : heads_;
-    Buffer<std::uint64_t>& headsTo = where == Where::kSpare ? spareHeads_ : heads_;
+    // Which buffers it reads and writes is settled before the loop, which
+    // not every compiler would take out of it.
+    GroupMember* const to = (where == Where::kSpare ? spare_ : groups_.members).data();
+    const GroupMember* const from =
+        range.where == Where::kSeries
+            ? nullptr
+            : (range.where == Where::kSpare ? spare_ : groups_.members).data();
+    const std::uint64_t* const headsFrom =
+        heads_.empty() ? nullptr : (range.where == Where::kSpare ? spareHeads_ : heads_).data();
+    std::uint64_t* const headsTo = (where == Where::kSpare ? spareHeads_ : heads_).data();
+    const std::uint8_t* const buckets = bucketOf_.data();
     GreaterCounter greater;
-    for (std::uint32_t i = begin; i < end; ++i) {
-      const std::uint8_t bucket = bucketOf_[i];
-      const std::uint32_t place = next[bucket]++;
-      const GroupMember member = MemberAt(range.where, i);
-      to[place] = {member.item,
-                   member.greaterBefore + greaterBefore[bucket] + greater.Take(bucket)};
-      if (moveHeads) headsTo[place] = headsFrom[i];
+    const auto move = [&](auto memberAt, auto moveHead) {
+      for (std::uint32_t i = begin; i < end; ++i) {
+        const std::uint8_t bucket = buckets[i];
+        const std::uint32_t place = next[bucket]++;
+        const GroupMember member = memberAt(i);
+        to[place] = {member.item,
+                     member.greaterBefore + greaterBefore[bucket] + greater.Take(bucket)};
+        moveHead(i, place);
+      }
+    };
+    const auto fromSeries = [](std::uint32_t i) { return GroupMember{i, 0}; };
+    const auto fromBuffer = [from](std::uint32_t i) { return from[i]; };
+    const auto head = [headsFrom, headsTo](std::uint32_t i, std::uint32_t place) {
+      headsTo[place] = headsFrom[i];
+    };
+    const auto noHead = [](std::uint32_t /*i*/, std::uint32_t /*place*/) {};
+    if (from == nullptr) {
+      if (headsFrom != nullptr) move(fromSeries, head); else move(fromSeries, noHead);
+    } else {
+      if (headsFrom != nullptr) move(fromBuffer, head); else move(fromBuffer, noHead);
     }
   }
 
