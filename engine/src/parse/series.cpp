@@ -84,20 +84,32 @@ constexpr std::uint64_t BytesBelow33(std::uint64_t word) noexcept {
   return ~(((word & kLow7) + kOnes * (0x80 - 33)) | word) & kHighBits;
 }
 
-// Returns how many bytes of `text` are blanks, commas or quotes. The text
-// holds no NUL. Texts of millions of items are counted eight bytes at a time.
-std::size_t CountSeparators(std::string_view text) noexcept {
+// The part of a text before its first NUL, and how many of its bytes are
+// blanks, commas or quotes.
+struct SeparatorCount {
+  std::size_t length;
+  std::size_t separators;
+};
+
+// Counts the separators of `text` up to its first NUL, in the same pass that
+// finds it (where memchr is no instruction of its own, as in WebAssembly, a
+// pass of its own would cost a good part of the cut). Texts of millions of
+// items are counted eight bytes at a time.
+SeparatorCount CountSeparatorsUpToNul(std::string_view text) noexcept {
   const auto isSeparator = [](char c) { return EndsUnquotedItem(c) || c == kQuote; };
   std::size_t count = 0;
   std::size_t pos = 0;
   for (; text.size() - pos >= 8; pos += 8) {
     const std::uint64_t word = LoadWord(text.data() + pos);
+    // Whether any byte is a NUL; the word that holds one is counted below.
+    if (((word - kOnes) & ~word & kHighBits) != 0) break;
     const std::uint64_t flags =
         BytesBelow33(word) | BytesEqual(word, ',') | BytesEqual(word, kQuote);
     count += CountBytes(flags);
   }
-  for (; pos < text.size(); ++pos) count += static_cast<std::size_t>(isSeparator(text[pos]));
-  return count;
+  for (; pos < text.size() && text[pos] != '\0'; ++pos)
+    count += static_cast<std::size_t>(isSeparator(text[pos]));
+  return {pos, count};
 }
 
 // What eight bytes of a piece of a series hold: the high bit of every byte
@@ -326,9 +338,7 @@ SeriesItems::SeriesItems(std::string_view text, std::size_t pieces, bool onThrea
   if (pieces >= 2) {
     CutInPieces(text, pieces, onThreads);
   } else {
-    const std::string_view series = UpToNul(text);
-    splitLength_ = series.size();
-    CutRest(series, 0);
+    CutRest(text, 0);
   }
 }
 
@@ -398,15 +408,19 @@ void SeriesItems::CutInPieces(std::string_view text, std::size_t pieces, bool on
   CutRest(text.substr(0, splitLength_), last.end);
 }
 
-void SeriesItems::CutRest(std::string_view series, std::size_t from) {
-  const std::string_view rest = series.substr(from);
-  if (rest.empty()) return;
+// Cuts the items of `text` from `from` on, up to its first NUL, where the
+// split ends, as splitLength_ then tells.
+void SeriesItems::CutRest(std::string_view text, std::size_t from) {
+  const SeparatorCount counted = CountSeparatorsUpToNul(text.substr(from));
+  splitLength_ = from + counted.length;
+  const std::string_view series = text.substr(0, splitLength_);
+  if (counted.length == 0) return;
   // Every item owns a byte of its own that is a blank, a comma or a quote,
   // but for the last: the one that ends it, the comma that an empty item
   // stands on, or its opening quote. So room for that many items, asked for
   // at once, is never outgrown, and the pages that stay unused are never
   // touched. Where so much room cannot be had, it grows as needed instead.
-  const std::size_t separators = CountSeparators(rest);
+  const std::size_t separators = counted.separators;
   if (separators < std::numeric_limits<std::size_t>::max() - itemCount_ - 1)
     static_cast<void>(ReserveItems(itemCount_ + separators + 1));
   // The buffer grows while quoted items are read, so their views are made
