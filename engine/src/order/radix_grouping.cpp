@@ -375,26 +375,13 @@ class RadixGrouper {
     std::uint64_t* const headsTo = (where == Where::kSpare ? spareHeads_ : heads_).data();
     const std::uint8_t* const buckets = bucketOf_.data();
     GreaterCounter greater;
-    const auto move = [&](auto memberAt, auto moveHead) {
-      for (std::uint32_t i = begin; i < end; ++i) {
-        const std::uint8_t bucket = buckets[i];
-        const std::uint32_t place = next[bucket]++;
-        const GroupMember member = memberAt(i);
-        to[place] = {member.item,
-                     member.greaterBefore + greaterBefore[bucket] + greater.Take(bucket)};
-        moveHead(i, place);
-      }
-    };
-    const auto fromSeries = [](std::uint32_t i) { return GroupMember{i, 0}; };
-    const auto fromBuffer = [from](std::uint32_t i) { return from[i]; };
-    const auto head = [headsFrom, headsTo](std::uint32_t i, std::uint32_t place) {
-      headsTo[place] = headsFrom[i];
-    };
-    const auto noHead = [](std::uint32_t /*i*/, std::uint32_t /*place*/) {};
-    if (from == nullptr) {
-      if (headsFrom != nullptr) move(fromSeries, head); else move(fromSeries, noHead);
-    } else {
-      if (headsFrom != nullptr) move(fromBuffer, head); else move(fromBuffer, noHead);
+    for (std::uint32_t i = begin; i < end; ++i) {
+      const std::uint8_t bucket = buckets[i];
+      const std::uint32_t place = next[bucket]++;
+      const GroupMember member = from != nullptr ? from[i] : GroupMember{i, 0};
+      to[place] = {member.item,
+                   member.greaterBefore + greaterBefore[bucket] + greater.Take(bucket)};
+      if (headsFrom != nullptr) headsTo[place] = headsFrom[i];
     }
   }
 
