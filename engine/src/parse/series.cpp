@@ -84,6 +84,11 @@ constexpr std::uint64_t BytesBelow33(std::uint64_t word) noexcept {
   return ~(((word & kLow7) + kOnes * (0x80 - 33)) | word) & kHighBits;
 }
 
+// The text up to its first NUL, which ends it for the split.
+std::string_view UpToNul(std::string_view text) noexcept {
+  return text.substr(0, std::min(text.find('\0'), text.size()));
+}
+
 // The part of a text before its first NUL, and how many of its bytes are
 // blanks, commas or quotes.
 struct SeparatorCount {
@@ -92,24 +97,30 @@ struct SeparatorCount {
 };
 
 // Counts the separators of `text` up to its first NUL, in the same pass that
-// finds it (where memchr is no instruction of its own, as in WebAssembly, a
-// pass of its own would cost a good part of the cut). Texts of millions of
-// items are counted eight bytes at a time.
+// looks for one (where memchr is no instruction of its own, as in
+// WebAssembly, a pass of its own would cost a good part of the cut). The
+// pass does not stop at a NUL, which would keep a compiler from making a
+// vector loop of it: a text that holds one, which is rare, is counted again
+// up to it. Texts of millions of items are counted eight bytes at a time.
 SeparatorCount CountSeparatorsUpToNul(std::string_view text) noexcept {
   const auto isSeparator = [](char c) { return EndsUnquotedItem(c) || c == kQuote; };
   std::size_t count = 0;
+  std::uint64_t nuls = 0;
   std::size_t pos = 0;
   for (; text.size() - pos >= 8; pos += 8) {
     const std::uint64_t word = LoadWord(text.data() + pos);
-    // Whether any byte is a NUL; the word that holds one is counted below.
-    if (((word - kOnes) & ~word & kHighBits) != 0) break;
+    // The high bit of some byte when any byte is a NUL.
+    nuls |= (word - kOnes) & ~word;
     const std::uint64_t flags =
         BytesBelow33(word) | BytesEqual(word, ',') | BytesEqual(word, kQuote);
     count += CountBytes(flags);
   }
-  for (; pos < text.size() && text[pos] != '\0'; ++pos)
+  for (; pos < text.size(); ++pos) {
+    nuls |= text[pos] == '\0' ? kHighBits : 0;
     count += static_cast<std::size_t>(isSeparator(text[pos]));
-  return {pos, count};
+  }
+  if ((nuls & kHighBits) == 0) return {text.size(), count};
+  return CountSeparatorsUpToNul(UpToNul(text));
 }
 
 // What eight bytes of a piece of a series hold: the high bit of every byte
@@ -234,11 +245,6 @@ std::size_t ReadQuotedItem(std::string_view text, std::size_t pos, Append append
   }
   if (pos < text.size()) append(text.substr(pos));
   return text.size();
-}
-
-// The text up to its first NUL, which ends it for the split.
-std::string_view UpToNul(std::string_view text) noexcept {
-  return text.substr(0, std::min(text.find('\0'), text.size()));
 }
 
 // The comma-text split of `text`, which holds no NUL, from `from` on as if
