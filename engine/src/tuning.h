@@ -23,6 +23,13 @@ inline constexpr std::size_t kItemsPerPiece = std::size_t{1} << 15;
 /// thread, so it takes two. Shorter series start no thread.
 inline constexpr std::size_t kShortestThreadedSeries = 2 * kItemsPerPiece;
 
+/// The most members of a range that the radix sort, past its first split,
+/// sorts to its groups by insertion rather than by splitting it further: a
+/// split costs dozens of steps whatever its size, an insertion a few
+/// comparisons a member, each of a digit or two, growing with the square of
+/// the range's size.
+inline constexpr std::size_t kLargestInsertedRange = 16;
+
 /// The fewest groups a piece of the questions to the collation about
 /// neighbouring groups holds: a question is a call of the collation's
 /// compare() on two cut keys, which costs far more than an item's share of

@@ -151,6 +151,7 @@ TEST(ShortTextIsDigitsTest, ChecksEveryByteOfEveryLength) {
 
 INSTANTIATE_TEST_SUITE_P(Paths, VectorPathTest,
                          testing::Values(Path{{"Scalar"}, VectorPath::kScalar},
+                                         Path{{"Words"}, VectorPath::kWords},
                                          Path{{"Sse2"}, VectorPath::kSse2},
                                          Path{{"Avx2"}, VectorPath::kAvx2}),
                          CaseName());

@@ -171,6 +171,20 @@ TEST(SplitSeriesTest, AgreesWithTheRulesOnRandomTexts) {
   }
 }
 
+// The cut counts its items' room in words of eight bytes and finds the NUL
+// that ends a text in the same pass: a NUL at every place, in a word and in
+// the bytes after the last whole word.
+TEST(SeriesItemsTest, EndsAtANulAtEveryPlace) {
+  const std::string series = "12,345 6789,0123,45678 90,\"1\",23456789012,34";
+  for (std::size_t at = 0; at < series.size(); ++at) {
+    std::string text = series;
+    text[at] = '\0';
+    const SeriesItems items(text);
+    ASSERT_EQ(items.SplitLength(), at) << "NUL at " << at;
+    ASSERT_EQ(AsStrings(items), SplitByTheRules(text)) << "NUL at " << at;
+  }
+}
+
 TEST(SeriesItemsTest, ViewsUnquotedItemsInTheTextItself) {
   const std::string text = "12, 3\n\"4\"\"5\"";
   const SeriesItems series(text);

@@ -46,6 +46,8 @@ class GreaterCounter {
   static constexpr std::uint32_t kKeys = greater_counter::kKeys;
 
   /// Returns the number of keys greater than `key` taken so far, and takes `key`.
+  /// (The rare flush of the lanes is out of line, so that this stays small
+  /// enough for every compiler to inline it into its loop.)
   std::uint32_t Take(std::uint32_t key) noexcept {
     const std::uint64_t lanes = key < 8 ? low_ : high_;
     const auto inBlock = static_cast<std::uint32_t>((lanes >> (8 * (key % 8))) & 0xFF);
@@ -59,14 +61,8 @@ class GreaterCounter {
  private:
   static constexpr std::uint32_t kBlock = 255;
 
-  void Flush() noexcept {
-    for (std::uint32_t lane = 0; lane < 8; ++lane) {
-      before_[lane] += static_cast<std::uint32_t>((low_ >> (8 * lane)) & 0xFF);
-      before_[lane + 8] += static_cast<std::uint32_t>((high_ >> (8 * lane)) & 0xFF);
-    }
-    low_ = high_ = 0;
-    taken_ = 0;
-  }
+  /// Adds the lanes' counts to the counts before the block, and empties them.
+  void Flush() noexcept;
 
   std::array<std::uint32_t, kKeys> before_{};
   std::uint64_t low_ = 0;

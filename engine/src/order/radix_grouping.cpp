@@ -106,11 +106,13 @@ template <typename Item>
 class RadixGrouper {
  public:
   RadixGrouper(std::span<const Item> items, std::span<const char> firstDigits,
-               std::size_t compareLength, const BucketOrder& order, const Parallelism& parallelism)
+               std::size_t compareLength, const BucketOrder& order, SmallRanges smallRanges,
+               const Parallelism& parallelism)
       : items_(items),
         firstDigits_(firstDigits),
         compareLength_(compareLength),
         order_(order),
+        insertSmallRanges_(smallRanges == SmallRanges::kInserted),
         parallelism_(parallelism) {}
 
   PrefixGroups Run() {
@@ -143,6 +145,66 @@ class RadixGrouper {
     return range.letters == 0 || range.end - range.begin == 1;
   }
 
+  // A range of a few members, past the first split, is sorted to its groups
+  // by insertion: a split costs the same dozens of steps whatever its size
+  // (its buckets counted, started and pushed), which on a few members is
+  // most of its work, while the few comparisons of an insertion mostly read
+  // the next digit or two from the heads.
+  [[nodiscard]] bool IsSmall(const Range& range) const {
+    return insertSmallRanges_ && range.where != Where::kSeries &&
+           range.end - range.begin <= kLargestInsertedRange;
+  }
+
+  // A member with its head, as the insertion moves them.
+  struct Inserted {
+    GroupMember member;
+    std::uint64_t head;
+  };
+
+  // The digit at `digit` of a member being inserted.
+  [[nodiscard]] std::size_t DigitOf(const Inserted& inserted, std::size_t digit) const {
+    const auto byte = digit < kHeadBytes && !heads_.empty()
+                          ? HeadByte(inserted.head, digit)
+                          : static_cast<unsigned char>(items_[inserted.member.item][digit]);
+    return static_cast<std::size_t>(byte - '0');
+  }
+
+  // The order of two members of `range`, whose keys agree before its digit:
+  // negative, zero or positive, as the radix sort's buckets would part them.
+  [[nodiscard]] int Compare(const Inserted& a, const Inserted& b, const Range& range) const {
+    std::size_t letters = range.letters;
+    for (std::size_t digit = range.digit; letters > 0; ++digit) {
+      const std::size_t bucketA = order_.BucketOf(DigitOf(a, digit), letters);
+      const std::size_t bucketB = order_.BucketOf(DigitOf(b, digit), letters);
+      if (bucketA != bucketB) return bucketA < bucketB ? -1 : 1;
+      letters = order_.LettersAfter(bucketA, letters);
+    }
+    return 0;
+  }
+
+  // Sorts a small range to its groups in its own place, a stable insertion
+  // from series order: each member passes exactly the greater members before
+  // it, which are what its count of greater items lacks.
+  void FinishByInsertion(const Range& range, std::vector<FinishedGroup>& finished) {
+    Buffer<GroupMember>& members = range.where == Where::kSpare ? spare_ : groups_.members;
+    const Buffer<std::uint64_t>& heads = range.where == Where::kSpare ? spareHeads_ : heads_;
+    std::array<Inserted, kLargestInsertedRange> sorted;
+    const std::uint32_t size = range.end - range.begin;
+    for (std::uint32_t i = 0; i < size; ++i) {
+      Inserted next{members[range.begin + i], heads.empty() ? 0 : heads[range.begin + i]};
+      std::uint32_t place = i;
+      for (; place > 0 && Compare(sorted[place - 1], next, range) > 0; --place)
+        sorted[place] = sorted[place - 1];
+      next.member.greaterBefore += i - place;
+      sorted[place] = next;
+    }
+    for (std::uint32_t i = 0; i < size; ++i) {
+      members[range.begin + i] = sorted[i].member;
+      if (i + 1 == size || Compare(sorted[i], sorted[i + 1], range) != 0)
+        finished.push_back({range.begin + i + 1, range.where});
+    }
+  }
+
   // Sorts the ranges of `pending`, the last first, down to groups, which are
   // added to `finished` in ascending order.
   void SortToGroups(std::vector<Range>& pending, std::vector<FinishedGroup>& finished) {
@@ -152,6 +214,8 @@ class RadixGrouper {
       if (IsGroup(range)) {
         if (range.where == Where::kSeries) Materialize(0, range.end);
         finished.push_back({range.end, range.where});
+      } else if (IsSmall(range)) {
+        FinishByInsertion(range, finished);
       } else {
         Split(range, pending);
       }
@@ -227,13 +291,20 @@ class RadixGrouper {
     if (spareMembers == count) {
       groups_.members.swap(spare_);
     } else if (spareMembers > 0) {
+      // Neighbouring groups in the spare buffer are copied as one: most
+      // groups hold a member or two, and a copy's call costs more than that.
       const std::size_t pieces = parallelism_.PieceCount(spareMembers, kItemsPerPiece);
       ForEachPieceOf(
           finished.size(), pieces, [&](std::size_t /*piece*/, std::size_t first, std::size_t end) {
-            for (std::size_t g = first; g < end; ++g) {
-              if (finished[g].where != Where::kSpare) continue;
-              std::copy(spare_.data() + groups_.starts[g], spare_.data() + groups_.starts[g + 1],
-                        groups_.members.data() + groups_.starts[g]);
+            for (std::size_t g = first; g < end;) {
+              if (finished[g].where != Where::kSpare) {
+                ++g;
+                continue;
+              }
+              const std::size_t runStart = g;
+              while (g < end && finished[g].where == Where::kSpare) ++g;
+              std::copy(spare_.data() + groups_.starts[runStart], spare_.data() + groups_.starts[g],
+                        groups_.members.data() + groups_.starts[runStart]);
             }
           });
     }
@@ -292,18 +363,25 @@ class RadixGrouper {
   // the count of greater ones before `begin`.
   void MoveToBuckets(const Range& range, Where where, std::uint32_t begin, std::uint32_t end,
                      BucketCounts next, const BucketCounts& greaterBefore) {
-    Buffer<GroupMember>& to = where == Where::kSpare ? spare_ : groups_.members;
-    const bool moveHeads = !heads_.empty();
-    const Buffer<std::uint64_t>& headsFrom = range.where == Where::kSpare ? spareHeads_ : heads_;
-    Buffer<std::uint64_t>& headsTo = where == Where::kSpare ? spareHeads_ : heads_;
+    // Which buffers it reads and writes is settled before the loop, which
+    // not every compiler would take out of it.
+    GroupMember* const to = (where == Where::kSpare ? spare_ : groups_.members).data();
+    const GroupMember* const from =
+        range.where == Where::kSeries
+            ? nullptr
+            : (range.where == Where::kSpare ? spare_ : groups_.members).data();
+    const std::uint64_t* const headsFrom =
+        heads_.empty() ? nullptr : (range.where == Where::kSpare ? spareHeads_ : heads_).data();
+    std::uint64_t* const headsTo = (where == Where::kSpare ? spareHeads_ : heads_).data();
+    const std::uint8_t* const buckets = bucketOf_.data();
     GreaterCounter greater;
     for (std::uint32_t i = begin; i < end; ++i) {
-      const std::uint8_t bucket = bucketOf_[i];
+      const std::uint8_t bucket = buckets[i];
       const std::uint32_t place = next[bucket]++;
-      const GroupMember member = MemberAt(range.where, i);
+      const GroupMember member = from != nullptr ? from[i] : GroupMember{i, 0};
       to[place] = {member.item,
                    member.greaterBefore + greaterBefore[bucket] + greater.Take(bucket)};
-      if (moveHeads) headsTo[place] = headsFrom[i];
+      if (headsFrom != nullptr) headsTo[place] = headsFrom[i];
     }
   }
 
@@ -411,6 +489,7 @@ class RadixGrouper {
   std::span<const char> firstDigits_;
   std::size_t compareLength_;
   const BucketOrder& order_;
+  bool insertSmallRanges_;
   const Parallelism& parallelism_;
   PrefixGroups groups_;
   Buffer<GroupMember> spare_;
@@ -425,15 +504,18 @@ class RadixGrouper {
 template <typename Item>
 PrefixGroups GroupByRadix(std::span<const Item> items, std::span<const char> firstDigits,
                           std::size_t compareLength, const BucketOrder& order,
-                          const Parallelism& parallelism) {
-  return RadixGrouper<Item>(items, firstDigits, compareLength, order, parallelism).Run();
+                          const Parallelism& parallelism, SmallRanges smallRanges) {
+  return RadixGrouper<Item>(items, firstDigits, compareLength, order, smallRanges, parallelism)
+      .Run();
 }
 
 template PrefixGroups GroupByRadix(std::span<const std::string> items,
                                    std::span<const char> firstDigits, std::size_t compareLength,
-                                   const BucketOrder& order, const Parallelism& parallelism);
+                                   const BucketOrder& order, const Parallelism& parallelism,
+                                   SmallRanges smallRanges);
 template PrefixGroups GroupByRadix(std::span<const std::string_view> items,
                                    std::span<const char> firstDigits, std::size_t compareLength,
-                                   const BucketOrder& order, const Parallelism& parallelism);
+                                   const BucketOrder& order, const Parallelism& parallelism,
+                                   SmallRanges smallRanges);
 
 }  // namespace quirkrank::detail

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -20,8 +21,9 @@
 namespace quirkrank {
 namespace {
 
-// Copies `text` to `out`. Most items are a few bytes long, and a call of
-// memcpy for each would cost more than the copy: those are copied with two
+// Copies `text` to `out`. Most items are a few dozen bytes long at most,
+// and a call of memcpy for each would cost more than the copy (where memcpy
+// is no instruction, as in WebAssembly, far more): those are copied with two
 // overlapping loads and stores of a fixed size.
 void CopyShort(std::string_view text, char* out) noexcept {
   const char* in = text.data();
@@ -32,8 +34,10 @@ void CopyShort(std::string_view text, char* out) noexcept {
     std::memcpy(&word, in + size - sizeof word, sizeof word);
     std::memcpy(out + size - sizeof word, &word, sizeof word);
   };
-  if (size >= 16) {
+  if (size > 32) {
     std::memcpy(out, in, size);
+  } else if (size >= 16) {
+    copyPair(std::array<std::uint64_t, 2>{});
   } else if (size >= 8) {
     copyPair(std::uint64_t{});
   } else if (size >= 4) {

@@ -84,20 +84,43 @@ constexpr std::uint64_t BytesBelow33(std::uint64_t word) noexcept {
   return ~(((word & kLow7) + kOnes * (0x80 - 33)) | word) & kHighBits;
 }
 
-// Returns how many bytes of `text` are blanks, commas or quotes. The text
-// holds no NUL. Texts of millions of items are counted eight bytes at a time.
-std::size_t CountSeparators(std::string_view text) noexcept {
+// The text up to its first NUL, which ends it for the split.
+std::string_view UpToNul(std::string_view text) noexcept {
+  return text.substr(0, std::min(text.find('\0'), text.size()));
+}
+
+// The part of a text before its first NUL, and how many of its bytes are
+// blanks, commas or quotes.
+struct SeparatorCount {
+  std::size_t length;
+  std::size_t separators;
+};
+
+// Counts the separators of `text` up to its first NUL, in the same pass that
+// looks for one (where memchr is no instruction of its own, as in
+// WebAssembly, a pass of its own would cost a good part of the cut). The
+// pass does not stop at a NUL, which would keep a compiler from making a
+// vector loop of it: a text that holds one, which is rare, is counted again
+// up to it. Texts of millions of items are counted eight bytes at a time.
+SeparatorCount CountSeparatorsUpToNul(std::string_view text) noexcept {
   const auto isSeparator = [](char c) { return EndsUnquotedItem(c) || c == kQuote; };
   std::size_t count = 0;
+  std::uint64_t nuls = 0;
   std::size_t pos = 0;
   for (; text.size() - pos >= 8; pos += 8) {
     const std::uint64_t word = LoadWord(text.data() + pos);
+    // The high bit of some byte when any byte is a NUL.
+    nuls |= (word - kOnes) & ~word;
     const std::uint64_t flags =
         BytesBelow33(word) | BytesEqual(word, ',') | BytesEqual(word, kQuote);
     count += CountBytes(flags);
   }
-  for (; pos < text.size(); ++pos) count += static_cast<std::size_t>(isSeparator(text[pos]));
-  return count;
+  for (; pos < text.size(); ++pos) {
+    nuls |= text[pos] == '\0' ? kHighBits : 0;
+    count += static_cast<std::size_t>(isSeparator(text[pos]));
+  }
+  if ((nuls & kHighBits) == 0) return {text.size(), count};
+  return CountSeparatorsUpToNul(UpToNul(text));
 }
 
 // What eight bytes of a piece of a series hold: the high bit of every byte
@@ -224,11 +247,6 @@ std::size_t ReadQuotedItem(std::string_view text, std::size_t pos, Append append
   return text.size();
 }
 
-// The text up to its first NUL, which ends it for the split.
-std::string_view UpToNul(std::string_view text) noexcept {
-  return text.substr(0, std::min(text.find('\0'), text.size()));
-}
-
 // The comma-text split of `text`, which holds no NUL, from `from` on as if
 // the text began there; written once for every form of its result. Hands
 // every unquoted item to `sink.Plain(item)`, a view into `text`, and every
@@ -326,9 +344,7 @@ SeriesItems::SeriesItems(std::string_view text, std::size_t pieces, bool onThrea
   if (pieces >= 2) {
     CutInPieces(text, pieces, onThreads);
   } else {
-    const std::string_view series = UpToNul(text);
-    splitLength_ = series.size();
-    CutRest(series, 0);
+    CutRest(text, 0);
   }
 }
 
@@ -398,15 +414,19 @@ void SeriesItems::CutInPieces(std::string_view text, std::size_t pieces, bool on
   CutRest(text.substr(0, splitLength_), last.end);
 }
 
-void SeriesItems::CutRest(std::string_view series, std::size_t from) {
-  const std::string_view rest = series.substr(from);
-  if (rest.empty()) return;
+// Cuts the items of `text` from `from` on, up to its first NUL, where the
+// split ends, as splitLength_ then tells.
+void SeriesItems::CutRest(std::string_view text, std::size_t from) {
+  const SeparatorCount counted = CountSeparatorsUpToNul(text.substr(from));
+  splitLength_ = from + counted.length;
+  const std::string_view series = text.substr(0, splitLength_);
+  if (counted.length == 0) return;
   // Every item owns a byte of its own that is a blank, a comma or a quote,
   // but for the last: the one that ends it, the comma that an empty item
   // stands on, or its opening quote. So room for that many items, asked for
   // at once, is never outgrown, and the pages that stay unused are never
   // touched. Where so much room cannot be had, it grows as needed instead.
-  const std::size_t separators = CountSeparators(rest);
+  const std::size_t separators = counted.separators;
   if (separators < std::numeric_limits<std::size_t>::max() - itemCount_ - 1)
     static_cast<void>(ReserveItems(itemCount_ + separators + 1));
   // The buffer grows while quoted items are read, so their views are made

@@ -77,6 +77,68 @@ struct VectorCount {
   bool digits = true;
 };
 
+// The portable path: eight digits at a time in a 64-bit word, which every
+// processor has, WebAssembly included. The extra letters of a digit come
+// from its bits b3 b2 b1 b0: two for 3, 7 and 8 (b1 and b0, or b3 without
+// b0), one for 0, 4, 5 and 9 (no b1, and neither 1 nor 8), none for the rest.
+// Each lane of the result holds its digit's extra letters.
+constexpr std::uint64_t ExtraLetterLanes(std::uint64_t values) noexcept {
+  const std::uint64_t b0 = values & kEveryLane;
+  const std::uint64_t b1 = (values >> 1) & kEveryLane;
+  const std::uint64_t b2 = (values >> 2) & kEveryLane;
+  const std::uint64_t b3 = (values >> 3) & kEveryLane;
+  const std::uint64_t two = (b1 & b0) | (b3 & ~b0);
+  const std::uint64_t one = kEveryLane & ~(b1 | (b0 & ~b2 & ~b3) | (b3 & ~b0));
+  return one + 2 * two;
+}
+
+// Every lane of a word of one digit, for every digit.
+static_assert([] {
+  for (std::size_t d = 0; d < kExtraLetters.size(); ++d)
+    if (ExtraLetterLanes(kEveryLane * d) != kEveryLane * kExtraLetters[d]) return false;
+  return true;
+}(), "the word path's extra letters are those of the digits' words");
+
+// Its lanes take at most kMostExtraLetters a word and are summed once, at
+// the end, so they never overflow.
+static_assert(kCountedDigits / 8 * kMostExtraLetters <= 0xFF);
+
+// The sum of a word's byte lanes.
+constexpr std::size_t SumOfLanes(std::uint64_t lanes) noexcept {
+  constexpr std::uint64_t kEvenLanes = 0x00FF00FF00FF00FFU;
+  const std::uint64_t pairs = (lanes & kEvenLanes) + ((lanes >> 8) & kEvenLanes);
+  return static_cast<std::size_t>((pairs * 0x0001000100010001U) >> 48);
+}
+
+std::uint64_t LoadWord(const unsigned char* bytes) noexcept {
+  std::uint64_t word = 0;
+  std::memcpy(&word, bytes, sizeof word);
+  return word;
+}
+
+VectorCount CountExtraLettersInWords(const unsigned char* bytes, std::size_t size) noexcept {
+  std::uint64_t lanes = 0;
+  VectorCount count;
+  for (; size - count.done >= 8; count.done += 8) {
+    const std::uint64_t word = LoadWord(bytes + count.done);
+    count.digits &= WordIsDigits(word);
+    // Where the word holds a non-digit its lanes mean nothing, and the count
+    // is thrown away.
+    lanes += ExtraLetterLanes(word - kEveryLane * '0');
+  }
+  count.extra = SumOfLanes(lanes);
+  return count;
+}
+
+std::size_t CheckDigitsInWords(const unsigned char* bytes, std::size_t size,
+                               bool& digits) noexcept {
+  bool all = true;
+  std::size_t i = 0;
+  for (; size - i >= 8; i += 8) all &= WordIsDigits(LoadWord(bytes + i));
+  digits = all;
+  return i;
+}
+
 // What a digit check asks the cache for while it reads: the next piece of
 // text to be copied, and the place it will be copied to. Long items are
 // copied and checked piece by piece, and the memory would idle while a piece
@@ -237,6 +299,7 @@ std::size_t CheckDigitsSse2(const unsigned char* bytes, std::size_t size, bool& 
 bool HasVectorPath(VectorPath path) noexcept {
   switch (path) {
     case VectorPath::kScalar:
+    case VectorPath::kWords:
       return true;
     case VectorPath::kSse2:
 #if defined(QUIRKRANK_HAVE_SSE2_PATH)
@@ -257,7 +320,7 @@ bool HasVectorPath(VectorPath path) noexcept {
 VectorPath BestVectorPath() noexcept {
   static const VectorPath best = HasVectorPath(VectorPath::kAvx2)   ? VectorPath::kAvx2
                                  : HasVectorPath(VectorPath::kSse2) ? VectorPath::kSse2
-                                                                    : VectorPath::kScalar;
+                                                                    : VectorPath::kWords;
   return best;
 }
 
@@ -274,6 +337,8 @@ std::size_t KeyLength(std::string_view item, [[maybe_unused]] VectorPath path) n
     if (path == VectorPath::kSse2) count = CountExtraLettersSse2(bytes, size);
 #endif
   }
+  if (path == VectorPath::kWords && size <= kCountedDigits)
+    count = CountExtraLettersInWords(bytes, size);
   for (std::size_t i = count.done; i < size; ++i) {
     const auto d = static_cast<unsigned char>(bytes[i] - '0');
     if (d > 9) return 0;
@@ -297,6 +362,7 @@ bool AllDigits(std::string_view text, [[maybe_unused]] VectorPath path,
 #if defined(QUIRKRANK_HAVE_SSE2_PATH)
   if (path == VectorPath::kSse2) i = CheckDigitsSse2(bytes, text.size(), digits, ahead);
 #endif
+  if (path == VectorPath::kWords) i = CheckDigitsInWords(bytes, text.size(), digits);
   for (; i < text.size(); ++i) digits &= IsDigit(bytes[i]);
   return digits;
 }

@@ -38,10 +38,11 @@ inline constexpr std::size_t kCountedDigits = (MaxCompareLength - 1) / kShortest
 static_assert(1 + kShortestWord * kCountedDigits > MaxCompareLength);
 static_assert(1 + kShortestWord * (kCountedDigits - 1) <= MaxCompareLength);
 
-/// How digits are checked and counted: one at a time, or many at a time with
-/// the vector instructions that the machine has. Every path gives the same
-/// results; the tests force each in turn.
-enum class VectorPath { kScalar, kSse2, kAvx2 };
+/// How digits are checked and counted: one at a time; eight at a time in a
+/// 64-bit word, on any processor; or many at a time with the vector
+/// instructions that the machine has. Every path gives the same results; the
+/// tests force each in turn.
+enum class VectorPath { kScalar, kWords, kSse2, kAvx2 };
 
 /// Returns whether `path` was built in and the machine can run it.
 [[nodiscard]] bool HasVectorPath(VectorPath path) noexcept;
@@ -68,6 +69,19 @@ template <typename Item>
 /// Returns whether `text` holds nothing but ASCII digits.
 [[nodiscard]] bool AllDigits(std::string_view text, VectorPath path) noexcept;
 
+/// A byte of every lane of a 64-bit word.
+inline constexpr std::uint64_t kEveryLane = 0x0101010101010101U;
+
+/// Returns whether every byte of `word` is an ASCII digit.
+[[nodiscard]] constexpr bool WordIsDigits(std::uint64_t word) noexcept {
+  // A byte is a digit when its high half is 3 and adding 6 keeps it 3. A
+  // byte that carries into the next one has a high half of F, so the word
+  // fails whatever the carry does.
+  constexpr std::uint64_t kHighHalves = kEveryLane * 0xF0;
+  return ((word & kHighHalves) | (((word + kEveryLane * 6) & kHighHalves) >> 4)) ==
+         kEveryLane * 0x33;
+}
+
 /// The same for a text of at most 8 characters, as one word: most items are
 /// that short, and a loop or a call would cost more than the check.
 [[nodiscard]] inline bool ShortTextIsDigits(std::string_view text) noexcept {
@@ -79,8 +93,7 @@ template <typename Item>
   };
   // Every byte of the word comes from the text, some twice; bytes that no
   // text fills are digits.
-  constexpr std::uint64_t kOnes = 0x0101010101010101U;
-  std::uint64_t word = kOnes * '0';
+  std::uint64_t word = kEveryLane * '0';
   if (size >= 8) {
     word = load(0, std::uint64_t{});
   } else if (size >= 4) {
@@ -89,9 +102,7 @@ template <typename Item>
     word = (word << 24) | load(0, std::uint8_t{}) | load(size / 2, std::uint8_t{}) << 8 |
            load(size - 1, std::uint8_t{}) << 16;
   }
-  // A byte is a digit when its high half is 3 and adding 6 keeps it 3.
-  constexpr std::uint64_t kHighHalves = kOnes * 0xF0;
-  return ((word & kHighHalves) | (((word + kOnes * 6) & kHighHalves) >> 4)) == kOnes * 0x33;
+  return WordIsDigits(word);
 }
 
 /// Appends `item` to `out` and returns whether it held nothing but ASCII
