@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "records.h"
 #include "temporary_file.h"
 
 namespace quirkrank::cli {
@@ -19,14 +20,37 @@ namespace quirkrank::cli {
 /// rotation moves records from its front to its back. It holds about
 /// `memory` bytes in memory at most; beyond that its middle goes, in blocks, to a
 /// file in `folder`, whose blocks are used again once they are read.
+///
+/// The records of a group whose longest record is short are queued in slots
+/// of that record's length, the item's length in the first byte and its
+/// digits after it, so that a rotation is one copy of as many slots, with
+/// no record to look for; longer ones are queued as they are.
 class ReplayQueue {
  public:
+  /// The longest record that is queued in a slot.
+  static constexpr std::uint64_t kWidestSlot = 32;
+
   ReplayQueue(std::string folder, std::size_t memory);
 
   [[nodiscard]] std::uint64_t size() const noexcept { return count_; }
 
-  /// Adds `record` at the back.
-  void Push(std::string_view record);
+  /// The width of the slots for records of at most `longestRecord` bytes,
+  /// the line break included; 0 when they are queued as they are.
+  [[nodiscard]] static std::size_t SlotWidth(std::uint64_t longestRecord) noexcept {
+    return longestRecord <= kWidestSlot ? static_cast<std::size_t>(longestRecord) : 0;
+  }
+
+  /// Appends `records`, `count` whole ones, to `out` as a queue of slot
+  /// width `width` (SlotWidth()) holds them.
+  static void AppendQueued(std::string_view records, std::uint64_t count, std::size_t width,
+                           std::string& out);
+
+  /// Makes the empty queue ready for records as AppendQueued() gives them
+  /// for slot width `width`.
+  void Start(std::size_t width) noexcept { width_ = width; }
+
+  /// Adds `queued`, `count` records as AppendQueued() gives them, at the back.
+  void Push(std::string_view queued, std::uint64_t count);
 
   /// Moves `steps` records, fewer than size(), from the front to the back.
   void Rotate(std::uint64_t steps);
@@ -35,13 +59,13 @@ class ReplayQueue {
   /// back of the queue to its front, and leaves the queue empty.
   template <typename Emit>
   void DrainFromTheBack(Emit emit) {
-    EmitReversed(back_, 0, emit);
+    EmitReversed(back_, emit);
     std::string block;
     for (auto b = blocks_.rbegin(); b != blocks_.rend(); ++b) {
       Load(*b, block);
-      EmitReversed(block, 0, emit);
+      EmitReversed(block, emit);
     }
-    EmitReversed(front_, frontHead_, emit);
+    EmitReversed(std::string_view(front_).substr(frontHead_), emit);
     Clear();
   }
 
@@ -53,13 +77,17 @@ class ReplayQueue {
   };
 
   template <typename Emit>
-  static void EmitReversed(const std::string& records, std::size_t head, Emit& emit) {
-    std::size_t end = records.size();
-    while (end > head) {
-      // records[end - 1] ends the record; the one before ends the previous.
-      std::size_t begin = end - 1;
-      while (begin > head && records[begin - 1] != '\n') --begin;
-      emit(std::string_view(records.data() + begin, end - 1 - begin));
+  void EmitReversed(std::string_view piece, Emit& emit) const {
+    if (width_ > 0) {
+      for (std::size_t end = piece.size(); end > 0; end -= width_) {
+        const char* const slot = piece.data() + end - width_;
+        emit(std::string_view(slot + 1, static_cast<unsigned char>(slot[0])));
+      }
+      return;
+    }
+    for (std::size_t end = piece.size(); end > 0;) {
+      const std::size_t begin = RecordBegin(piece, end);
+      emit(piece.substr(begin, end - 1 - begin));
       end = begin;
     }
   }
@@ -79,6 +107,7 @@ class ReplayQueue {
   std::uint64_t fileEnd_ = 0;
   std::optional<TemporaryFile> file_;
   std::uint64_t count_ = 0;
+  std::size_t width_ = 0;  // of a slot; 0 for records as they are
 };
 
 }  // namespace quirkrank::cli

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "cli_error.h"
+#include "records.h"
 #include "signals.h"
 
 namespace quirkrank::cli {
@@ -145,6 +146,17 @@ std::string_view FileReader::TakeRecord() {
     if (!Fill(2 * had + 1)) throw std::runtime_error("a temporary file ended early");
     searched = head_ + had;
   }
+}
+
+std::string_view FileReader::TakeRecords(std::uint64_t& count) {
+  const std::size_t end = head_ + RecordsEnd(std::string_view(buffer_).substr(head_, end_ - head_), count);
+  if (end == head_) {
+    --count;
+    return TakeRecord();
+  }
+  const std::string_view records(buffer_.data() + head_, end - head_);
+  head_ = end;
+  return records;
 }
 
 }  // namespace quirkrank::cli

@@ -42,6 +42,13 @@ class TemporaryFile {
   int fd_ = -1;
 };
 
+/// Appends `number` to `out` in as few bytes as it needs: seven bits a
+/// byte, the lowest first, the high bit set in every byte but the last.
+inline void AppendVarint(std::uint64_t number, std::string& out) {
+  for (; number >= 0x80; number >>= 7) out += static_cast<char>((number & 0x7F) | 0x80);
+  out += static_cast<char>(number);
+}
+
 /// Writes a file from `offset` on, through a buffer.
 class FileWriter {
  public:
@@ -51,14 +58,11 @@ class FileWriter {
   void AppendNumber(Number number) {
     Append(std::string_view(reinterpret_cast<const char*>(&number), sizeof number));
   }
-  /// A number in as few bytes as it needs: seven bits a byte, the lowest
-  /// first, the high bit set in every byte but the last.
+  /// A number as AppendVarint() writes it.
   void AppendVarint(std::uint64_t number) {
-    char bytes[10];
-    std::size_t size = 0;
-    for (; number >= 0x80; number >>= 7) bytes[size++] = static_cast<char>((number & 0x7F) | 0x80);
-    bytes[size++] = static_cast<char>(number);
-    Append(std::string_view(bytes, size));
+    std::string bytes;
+    quirkrank::cli::AppendVarint(number, bytes);
+    Append(bytes);
   }
   /// Writes what the buffer holds; returns where the writing ends.
   std::uint64_t Flush();
@@ -96,6 +100,9 @@ class FileReader {
   }
   /// The next record: the bytes up to and with the next line break.
   std::string_view TakeRecord();
+  /// The next records, at least one and at most `count` (not 0), as many as
+  /// the buffer holds; lowers `count` by their number. Valid until the next call.
+  std::string_view TakeRecords(std::uint64_t& count);
 
  private:
   bool Fill(std::size_t wanted);
