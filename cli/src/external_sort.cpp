@@ -317,11 +317,11 @@ ChunkGroups GroupChunk(std::span<const std::string_view> items, std::size_t comp
 
 // A run: where it lies in a file that holds runs one after another, and how
 // many items it holds. It holds its groups in ascending order, each as the
-// length of its key, the key, its member count, the length of its longest
-// record, and then its members in
-// series order in batches of equal b, each batch as the growth of b since
-// the batch before (since 0 for the first) and its size, both in as few
-// bytes as they need, and its members' records (digits and a line break).
+// length of its key, the key, its member count, the size of its longest
+// record, and then its members in series order in batches of equal b, each
+// batch as its header (the growth of b since the batch before, since 0 for
+// the first, and its size: AppendBatchHeader()) and its members' records,
+// the digits packed two to a byte (records.h).
 struct Run {
   TemporaryFile* file;
   std::uint64_t offset;
@@ -375,20 +375,18 @@ EncodedRun EncodeRun(std::string chunk, std::size_t compareLength,
     AppendNumber(static_cast<std::uint64_t>(starts[g + 1] - starts[g]), out);
     std::size_t longest = 0;
     for (std::uint32_t k = starts[g]; k < starts[g + 1]; ++k)
-      longest = std::max(longest, items[members[k]].size() + 1);
-    AppendNumber(static_cast<std::uint64_t>(longest), out);
+      longest = std::max(longest, items[members[k]].size());
+    std::string longestRecord;
+    AppendRecord(std::string(longest, '0'), longestRecord);
+    AppendNumber(static_cast<std::uint64_t>(longestRecord.size()), out);
     std::uint32_t previousB = 0;
     for (std::uint32_t k = starts[g]; k < starts[g + 1];) {
       const std::uint32_t b = greaterBefore[members[k]];
       std::uint32_t end = k + 1;
       while (end < starts[g + 1] && greaterBefore[members[end]] == b) ++end;
-      AppendVarint(b - previousB, out);
-      AppendVarint(end - k, out);
+      AppendBatchHeader(b - previousB, end - k, out);
       previousB = b;
-      for (; k < end; ++k) {
-        out += items[members[k]];
-        out += '\n';
-      }
+      for (; k < end; ++k) AppendRecord(items[members[k]], out);
     }
   }
   return run;
@@ -491,8 +489,8 @@ void ForEachBatch(const MergedGroup& group, Batch batch) {
     const std::uint64_t raise = part.second;
     std::uint64_t b = 0;
     for (std::uint64_t read = 0; read < cursor->groupSize;) {
-      b += cursor->reader.TakeVarint();
-      const std::uint64_t size = cursor->reader.TakeVarint();
+      const auto [growth, size] = TakeBatchHeader(cursor->reader);
+      b += growth;
       batch(raise + b, size, cursor->reader);
       read += size;
     }
@@ -520,8 +518,9 @@ std::pair<Run, std::uint64_t> MergeIntoRun(std::span<const Run> runs, TemporaryF
     writer.AppendNumber(group.longestRecord);
     std::uint64_t previousB = 0;
     ForEachBatch(group, [&](std::uint64_t b, std::uint64_t size, FileReader& reader) {
-      writer.AppendVarint(b - previousB);
-      writer.AppendVarint(size);
+      std::string header;
+      AppendBatchHeader(b - previousB, size, header);
+      writer.Append(header);
       previousB = b;
       for (std::uint64_t left = size; left > 0;) writer.Append(reader.TakeRecords(left));
     });
@@ -537,17 +536,27 @@ class ResultWriter {
         separator_(lines ? '\n' : ' '),
         bufferBytes_(bufferBytes),
         buffer_(new char[bufferBytes]) {}
-  void Item(std::string_view item) {
-    if (used_ + item.size() + 1 > bufferBytes_) {
+  // Writes the item of the whole record at `record`.
+  void Record(const char* record) {
+    // The digit count is below 128 in all but items of many digits.
+    std::uint64_t digits = static_cast<unsigned char>(record[0]);
+    if (digits >= 0x80) {
+      std::size_t at = 0;
+      ReadVarint(std::string_view(record, 10), at, digits);
+    }
+    // Unpacking writes one byte beyond an odd count, which the separator takes.
+    if (used_ + digits + 2 > bufferBytes_) {
       Flush();
-      if (item.size() + 1 > bufferBytes_) {
-        const std::string_view pieces[] = {item, std::string_view(&separator_, 1)};
-        output_.Write(pieces);
+      if (digits + 2 > bufferBytes_) {
+        std::string item(static_cast<std::size_t>(digits) + 2, separator_);
+        item.resize(UnpackRecord(record, item.data()) + 1);
+        item.back() = separator_;
+        const std::string_view piece(item);
+        output_.Write(std::span(&piece, 1));
         return;
       }
     }
-    std::memcpy(buffer_.get() + used_, item.data(), item.size());
-    used_ += item.size();
+    used_ += UnpackRecord(record, buffer_.get() + used_);
     buffer_[used_++] = separator_;
   }
   void Flush() {
@@ -679,15 +688,14 @@ class ReplaySteps {
   std::string block_;
 };
 
-// A varint that AppendVarint() wrote, taken from the front of `bytes`.
+// A varint that AppendVarint() wrote, taken from the front of `bytes`,
+// which holds it whole.
 std::uint64_t TakeVarint(std::string_view& bytes) {
+  std::size_t at = 0;
   std::uint64_t number = 0;
-  for (unsigned shift = 0;; shift += 7) {
-    const auto byte = static_cast<unsigned char>(bytes.front());
-    bytes.remove_prefix(1);
-    number |= std::uint64_t{byte & 0x7FU} << shift;
-    if ((byte & 0x80U) == 0) return number;
-  }
+  ReadVarint(bytes, at, number);
+  bytes.remove_prefix(at);
+  return number;
 }
 
 // Replays the steps of `block` on `queue`, writing each group's order to `result`.
@@ -707,7 +715,7 @@ void ReplayBlock(std::string_view block, ReplayQueue& queue, ResultWriter& resul
     } else {
       const std::uint64_t rotation = TakeVarint(block);
       if (rotation > 0) queue.Rotate(rotation);
-      queue.DrainFromTheBack([&](std::string_view item) { result.Item(item); });
+      queue.DrainFromTheBack([&](const char* record) { result.Record(record); });
     }
   }
 }

@@ -25,20 +25,13 @@ void ReplayQueue::AppendQueued(std::string_view records, std::uint64_t count, st
     out.append(records);
     return;
   }
-  std::size_t at = 0;
   std::size_t place = out.size();
   out.resize(place + static_cast<std::size_t>(count) * width);
-  while (at < records.size()) {
-    const std::size_t length =
-        static_cast<std::size_t>(static_cast<const char*>(std::memchr(records.data() + at, '\n',
-                                                                      records.size() - at)) -
-                                 (records.data() + at));
-    out[place] = static_cast<char>(length);
-    std::memcpy(out.data() + place + 1, records.data() + at, length);
-    place += width;
-    at += length + 1;
+  for (std::size_t at = 0; at < records.size(); place += width) {
+    const std::size_t size = RecordSize(records, at);
+    std::memcpy(out.data() + place, records.data() + at, size);
+    at += size;
   }
-  out.resize(place);
 }
 
 void ReplayQueue::Push(std::string_view queued, std::uint64_t count) {
@@ -54,7 +47,7 @@ void ReplayQueue::Push(std::string_view queued, std::uint64_t count) {
       std::uint64_t wanted = count;
       end = RecordsEnd(queued.substr(0, room), wanted);
       if (end == 0) {
-        end = queued.find('\n') + 1;
+        end = RecordSize(queued, 0);
         wanted = count - 1;
       }
       count = wanted;
@@ -124,7 +117,7 @@ void ReplayQueue::Rotate(std::uint64_t steps) {
     } else {
       end = RecordsEnd(front.substr(0, room), steps);
       if (end == 0) {
-        end = front.find('\n') + 1;
+        end = RecordSize(front, 0);
         --steps;
       }
     }

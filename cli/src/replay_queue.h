@@ -16,15 +16,14 @@
 
 namespace quirkrank::cli {
 
-/// A queue of records (an item's digits and a line break) that turns: a
-/// rotation moves records from its front to its back. It holds about
-/// `memory` bytes in memory at most; beyond that its middle goes, in blocks, to a
-/// file in `folder`, whose blocks are used again once they are read.
+/// A queue of records (records.h) that turns: a rotation moves records from
+/// its front to its back. It holds about `memory` bytes in memory at most;
+/// beyond that its middle goes, in blocks, to a file in `folder`, whose
+/// blocks are used again once they are read.
 ///
 /// The records of a group whose longest record is short are queued in slots
-/// of that record's length, the item's length in the first byte and its
-/// digits after it, so that a rotation is one copy of as many slots, with
-/// no record to look for; longer ones are queued as they are.
+/// of that record's size, so that a rotation is one copy of as many slots,
+/// with no record to look for; longer ones are queued as they are.
 class ReplayQueue {
  public:
   /// The longest record that is queued in a slot.
@@ -34,8 +33,8 @@ class ReplayQueue {
 
   [[nodiscard]] std::uint64_t size() const noexcept { return count_; }
 
-  /// The width of the slots for records of at most `longestRecord` bytes,
-  /// the line break included; 0 when they are queued as they are.
+  /// The width of the slots for records of at most `longestRecord` bytes;
+  /// 0 when they are queued as they are.
   [[nodiscard]] static std::size_t SlotWidth(std::uint64_t longestRecord) noexcept {
     return longestRecord <= kWidestSlot ? static_cast<std::size_t>(longestRecord) : 0;
   }
@@ -55,8 +54,8 @@ class ReplayQueue {
   /// Moves `steps` records, fewer than size(), from the front to the back.
   void Rotate(std::uint64_t steps);
 
-  /// Calls `emit(item)` for every item, the line break left off, from the
-  /// back of the queue to its front, and leaves the queue empty.
+  /// Calls `emit(record)` for every record, a pointer to its first byte,
+  /// from the back of the queue to its front, and leaves the queue empty.
   template <typename Emit>
   void DrainFromTheBack(Emit emit) {
     EmitReversed(back_, emit);
@@ -77,20 +76,30 @@ class ReplayQueue {
   };
 
   template <typename Emit>
-  void EmitReversed(std::string_view piece, Emit& emit) const {
+  void EmitReversed(std::string_view piece, Emit& emit) {
     if (width_ > 0) {
-      for (std::size_t end = piece.size(); end > 0; end -= width_) {
-        const char* const slot = piece.data() + end - width_;
-        emit(std::string_view(slot + 1, static_cast<unsigned char>(slot[0])));
-      }
+      for (std::size_t end = piece.size(); end > 0; end -= width_)
+        emit(piece.data() + end - width_);
       return;
     }
-    for (std::size_t end = piece.size(); end > 0;) {
-      const std::size_t begin = RecordBegin(piece, end);
-      emit(piece.substr(begin, end - 1 - begin));
-      end = begin;
+    // Records are found from the front only: the piece is walked once for
+    // a mark at every kMarkedRecords-th record, and then, from the last
+    // mark back, each stretch between two marks again for its records.
+    marks_.clear();
+    for (std::size_t at = 0, k = 0; at < piece.size(); at += RecordSize(piece, at), ++k)
+      if (k % kMarkedRecords == 0) marks_.push_back(at);
+    std::size_t stretchEnd = piece.size();
+    for (auto mark = marks_.rbegin(); mark != marks_.rend(); ++mark) {
+      std::size_t places[kMarkedRecords];
+      std::size_t count = 0;
+      for (std::size_t at = *mark; at < stretchEnd; at += RecordSize(piece, at))
+        places[count++] = at;
+      while (count > 0) emit(piece.data() + places[--count]);
+      stretchEnd = *mark;
     }
   }
+
+  static constexpr std::size_t kMarkedRecords = 64;
 
   void Clear();
   void SpillBack();
@@ -108,6 +117,7 @@ class ReplayQueue {
   std::optional<TemporaryFile> file_;
   std::uint64_t count_ = 0;
   std::size_t width_ = 0;  // of a slot; 0 for records as they are
+  std::vector<std::size_t> marks_;
 };
 
 }  // namespace quirkrank::cli

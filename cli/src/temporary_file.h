@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "records.h"
+
 namespace quirkrank::cli {
 
 /// The folder that -T names, or else $TMPDIR, or else /tmp.
@@ -41,13 +43,6 @@ class TemporaryFile {
   std::string folder_;
   int fd_ = -1;
 };
-
-/// Appends `number` to `out` in as few bytes as it needs: seven bits a
-/// byte, the lowest first, the high bit set in every byte but the last.
-inline void AppendVarint(std::uint64_t number, std::string& out) {
-  for (; number >= 0x80; number >>= 7) out += static_cast<char>((number & 0x7F) | 0x80);
-  out += static_cast<char>(number);
-}
 
 /// Writes a file from `offset` on, through a buffer.
 class FileWriter {
@@ -98,10 +93,9 @@ class FileReader {
       if ((byte & 0x80U) == 0) return number;
     }
   }
-  /// The next record: the bytes up to and with the next line break.
-  std::string_view TakeRecord();
-  /// The next records, at least one and at most `count` (not 0), as many as
-  /// the buffer holds; lowers `count` by their number. Valid until the next call.
+  /// The next records (records.h), at least one and at most `count` (not
+  /// 0), as many as the buffer holds; lowers `count` by their number. Valid
+  /// until the next call.
   std::string_view TakeRecords(std::uint64_t& count);
 
  private:
