@@ -326,6 +326,7 @@ struct Run {
   TemporaryFile* file;
   std::uint64_t offset;
   std::uint64_t items;
+  std::uint64_t bytes;
 };
 
 // The bytes of the run of a chunk, and how many items it holds.
@@ -394,8 +395,11 @@ EncodedRun EncodeRun(std::string chunk, std::size_t compareLength,
 
 // A run being merged: where its reading stands.
 struct RunCursor {
+  // A run shorter than `bufferBytes` has a buffer of its size.
   RunCursor(const Run& run, std::size_t bufferBytes)
-      : reader(*run.file, run.offset, bufferBytes), total(run.items) {}
+      : reader(*run.file, run.offset,
+               static_cast<std::size_t>(std::min<std::uint64_t>(bufferBytes, run.bytes))),
+        total(run.items) {}
   FileReader reader;
   std::uint64_t total;
   std::uint64_t passed = 0;  // in the groups taken so far
@@ -509,7 +513,6 @@ std::pair<Run, std::uint64_t> MergeIntoRun(std::span<const Run> runs, TemporaryF
     cursors.emplace_back(run, readBytes);
     items += run.items;
   }
-  const Run merged{&file, offset, items};
   FileWriter writer(file, offset, writeBytes);
   MergeRuns(cursors, [&](const MergedGroup& group) {
     writer.AppendNumber(static_cast<std::uint32_t>(group.key->size()));
@@ -525,7 +528,8 @@ std::pair<Run, std::uint64_t> MergeIntoRun(std::span<const Run> runs, TemporaryF
       for (std::uint64_t left = size; left > 0;) writer.Append(reader.TakeRecords(left));
     });
   });
-  return {merged, writer.Flush()};
+  const std::uint64_t end = writer.Flush();
+  return {Run{&file, offset, items, end - offset}, end};
 }
 
 // The result, through a buffer: each item followed by a space, or a line break.
@@ -794,7 +798,7 @@ void SortBeyondMemory(const ExternalRequest& request, const std::locale& collati
     ForEachChunkInOrder(input, runChunkBytes, atOnce, work, [&](EncodedRun run) {
       if (run.items > 0) {
         store->WriteAt(end, run.bytes);
-        runs.push_back({store.get(), end, run.items});
+        runs.push_back({store.get(), end, run.items, run.bytes.size()});
         end += run.bytes.size();
       }
       if (request.progress)
