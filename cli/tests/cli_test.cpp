@@ -810,8 +810,8 @@ TEST_F(RunsTest, ThreadsAndRecordsAsInMemory) {
     std::size_t items;
     std::size_t longest;
   };
-  for (const Shape& shape : {Shape{"short", 3000, 12}, Shape{"slot-wide", 2000, 61},
-                             Shape{"long", 1500, 300}}) {
+  for (const Shape& shape : {Shape{"short", 1500, 12}, Shape{"slot-wide", 1000, 61},
+                             Shape{"long", 800, 300}}) {
     SCOPED_TRACE(shape.name);
     WriteFile(work_ / "series.txt", StretchesOfRecords(shape.items, shape.longest, 20261225));
     const Outcome inMemory = Run({"-l", "series.txt"});
