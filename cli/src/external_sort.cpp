@@ -57,6 +57,20 @@
 //
 // Every member's b and every group's m are thus those of the series, and the
 // queue turns exactly as in memory: the result is the same, byte for byte.
+//
+// What the threads change leaves this as it is. The chunks of a reading are
+// surveyed or ordered several at once, but each on its own, and their
+// results are taken in series order: the least compared length, the first
+// bad character in item order, and the runs one after another in series
+// order, as one thread would have them. The last merge hands the steps of
+// each group's replay (a rotation, members to add, the end of the group),
+// in the order it makes them, to the one thread that turns the queue and
+// writes the result, so that the queue takes the same steps in the same
+// order. A record packs an item's digits two to a byte and tells their
+// count, so that it gives back the same digits; the queue holds a group's
+// records either as they are or each in a slot of the group's longest
+// record, which changes how a record is found, not which records a step
+// moves.
 
 namespace quirkrank::cli {
 namespace {
@@ -859,6 +873,7 @@ void SortBeyondMemory(const ExternalRequest& request, const std::locale& collati
   std::thread replaying;
   try {
     if (replayApart) {
+      queue.MakeFile();
       try {
         replaying = std::thread([&] {
           try {

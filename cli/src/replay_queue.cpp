@@ -58,8 +58,12 @@ void ReplayQueue::Push(std::string_view queued, std::uint64_t count) {
   }
 }
 
-void ReplayQueue::SpillBack() {
+void ReplayQueue::MakeFile() {
   if (!file_) file_.emplace(folder_);
+}
+
+void ReplayQueue::SpillBack() {
+  MakeFile();
   // A block fits a slot of blockBytes_ + the longest record that overshot
   // it; one longer than twice that goes to the end of the file, once.
   const std::uint64_t slot = 2 * static_cast<std::uint64_t>(blockBytes_);

@@ -44,6 +44,11 @@ class ReplayQueue {
   static void AppendQueued(std::string_view records, std::uint64_t count, std::size_t width,
                            std::string& out);
 
+  /// Makes the file for the queue's blocks now rather than when the first
+  /// block goes there: for a queue that another thread turns, so that the
+  /// file is made where the ending signals are held while it has a name.
+  void MakeFile();
+
   /// Makes the empty queue ready for records as AppendQueued() gives them
   /// for slot width `width`.
   void Start(std::size_t width) noexcept { width_ = width; }
