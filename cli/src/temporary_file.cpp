@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "cli_error.h"
+#include "records.h"
 #include "signals.h"
 
 namespace quirkrank::cli {

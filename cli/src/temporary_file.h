@@ -9,8 +9,6 @@
 #include <string>
 #include <string_view>
 
-#include "records.h"
-
 namespace quirkrank::cli {
 
 /// The folder that -T names, or else $TMPDIR, or else /tmp.
@@ -53,12 +51,6 @@ class FileWriter {
   void AppendNumber(Number number) {
     Append(std::string_view(reinterpret_cast<const char*>(&number), sizeof number));
   }
-  /// A number as AppendVarint() writes it.
-  void AppendVarint(std::uint64_t number) {
-    std::string bytes;
-    quirkrank::cli::AppendVarint(number, bytes);
-    Append(bytes);
-  }
   /// Writes what the buffer holds; returns where the writing ends.
   std::uint64_t Flush();
 
@@ -83,7 +75,7 @@ class FileReader {
     std::copy(bytes.begin(), bytes.end(), reinterpret_cast<char*>(&number));
     return number;
   }
-  /// A number that FileWriter::AppendVarint() wrote.
+  /// A number that AppendVarint() (records.h) wrote.
   std::uint64_t TakeVarint() {
     std::uint64_t number = 0;
     for (unsigned shift = 0;; shift += 7) {
