@@ -1,12 +1,20 @@
 #include "external_sort.h"
 
 #include <algorithm>
-#include <array>
+#include <atomic>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <exception>
+#include <functional>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <queue>
 #include <string_view>
+#include <system_error>
+#include <thread>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -15,6 +23,7 @@
 #include "input_chunks.h"
 #include "quirkrank/engine.h"
 #include "quirkrank/platform/parallel.h"
+#include "records.h"
 #include "replay_queue.h"
 #include "temporary_file.h"
 
@@ -48,14 +57,33 @@
 //
 // Every member's b and every group's m are thus those of the series, and the
 // queue turns exactly as in memory: the result is the same, byte for byte.
+//
+// What the threads change leaves this as it is. The chunks of a reading are
+// surveyed or ordered several at once, but each on its own, and their
+// results are taken in series order: the least compared length, the first
+// bad character in item order, and the runs one after another in series
+// order, as one thread would have them. The last merge hands the steps of
+// each group's replay (a rotation, members to add, the end of the group),
+// in the order it makes them, to the one thread that turns the queue and
+// writes the result, so that the queue takes the same steps in the same
+// order. A record packs an item's digits two to a byte and tells their
+// count, so that it gives back the same digits; the queue holds a group's
+// records either as they are or each in a slot of the group's longest
+// record, which changes how a record is found, not which records a step
+// moves.
 
 namespace quirkrank::cli {
 namespace {
 
 // A chunk's share of the budget. A chunk of items of one digit each holds an
 // item for every two bytes, and each item takes 16 bytes of views (and as
-// much room set aside for them) and 16 of the run's tables.
-constexpr std::uint64_t kChunkShare = 24;
+// much room set aside for them) and 16 of the run's tables; the run's bytes
+// take about as many as the chunk.
+constexpr std::uint64_t kChunkShare = 26;
+// The most chunks surveyed or ordered into runs at once, each on a thread of
+// its own: the chunks share the chunk's share of the budget, and smaller
+// runs mean more of them to merge.
+constexpr std::size_t kMostChunksAtOnce = 6;
 // Every run that is merged has a buffer of at least this size.
 constexpr std::size_t kLeastReadBuffer = std::size_t{64} << 10;
 constexpr std::size_t kMostBuffer = std::size_t{8} << 20;
@@ -69,6 +97,57 @@ std::size_t ChunkBytes(const ExternalRequest& request) {
   if (request.runBytes > 0) return request.runBytes;
   return static_cast<std::size_t>(
       std::min<std::uint64_t>(request.budget / kChunkShare, SIZE_MAX / 2));
+}
+
+// A thread's stack and the room its allocator sets aside take address space
+// beyond the budget, which a small budget (as under a limit of the address
+// space) cannot spare for many threads: one a processor, but no more than
+// one for every so much of the budget.
+constexpr std::uint64_t kBudgetPerThread = std::uint64_t{32} << 20;
+
+std::size_t ThreadsFor(std::uint64_t budget) {
+  return static_cast<std::size_t>(std::clamp<std::uint64_t>(
+      std::min<std::uint64_t>(detail::UsableProcessors(), budget / kBudgetPerThread), 1,
+      SIZE_MAX));
+}
+
+// The chunks that are worked on at once; with one, its work is done on the
+// calling thread.
+std::size_t ChunksAtOnce(std::uint64_t budget) {
+  return std::min(ThreadsFor(budget), kMostChunksAtOnce);
+}
+
+// Hands the chunks of `input`, of `chunkBytes` each, to `work(chunk, origin)`
+// on threads of their own, at most `atOnce` at a time (so that with the one
+// being read `atOnce` + 1 chunks are held), and the results to
+// `retire(result)` on the calling thread, in the chunks' order. With
+// `atOnce` 1, each chunk's work is done on the calling thread when it is
+// retired, as it is where no thread can be had. What a work throws is
+// rethrown by the retiring; whatever ends the
+// call, every work has ended when it returns.
+template <typename Work, typename Retire>
+void ForEachChunkInOrder(InputChunks& input, std::size_t chunkBytes, std::size_t atOnce, Work& work,
+                         Retire retire) {
+  using Result = std::invoke_result_t<Work&, std::string, InputChunks::ChunkOrigin>;
+  // Where no thread can be had, the work waits for its retiring.
+  const std::launch policy =
+      atOnce > 1 ? std::launch::async | std::launch::deferred : std::launch::deferred;
+  std::deque<std::future<Result>> pending;
+  const auto retireFirst = [&] {
+    std::future<Result> first = std::move(pending.front());
+    pending.pop_front();
+    retire(first.get());
+  };
+  std::string chunk;
+  while (input.Next(chunkBytes, chunk)) {
+    if (pending.size() == atOnce) retireFirst();
+    pending.push_back(std::async(
+        policy, [&work, taken = std::move(chunk), origin = input.Origin()]() mutable {
+          return work(std::move(taken), std::move(origin));
+        }));
+    chunk = std::string();
+  }
+  while (!pending.empty()) retireFirst();
 }
 
 std::size_t BufferBytes(std::uint64_t share) {
@@ -90,40 +169,72 @@ struct Survey {
   std::uint64_t items = 0;
 };
 
+// What the first reading finds in one chunk: the chunk's compared length
+// and items, or the first bad character.
+struct ChunkSurvey {
+  std::size_t compareLength = quirkrank::MaxCompareLength;
+  std::uint64_t items = 0;
+  std::optional<CliError> failure;
+};
+
+ChunkSurvey SurveyChunk(const InputChunks& input, std::string chunk,
+                        const InputChunks::ChunkOrigin& origin) {
+  ChunkSurvey survey;
+  const ChunkItems items(chunk);
+  const quirkrank::SeriesItems& series = items.series;
+  try {
+    survey.compareLength = quirkrank::CompareLengthOf(series.items());
+  } catch (const quirkrank::EConvertError& error) {
+    survey.failure = BadCharacter(
+        input.Locate(origin, chunk, series.SourceOffset(error.item())), error.what());
+    return survey;
+  }
+  survey.items = series.items().size();
+  // A NUL ends the text for the split: nothing after it is looked at.
+  if (const std::size_t nul = series.SplitLength(); nul < chunk.size()) {
+    survey.failure =
+        BadCharacter(input.Locate(origin, chunk, nul),
+                     quirkrank::EConvertError(std::string_view(chunk).substr(nul, 1)).what());
+  }
+  return survey;
+}
+
 // `wholeBytes`, when not 0, is the most that is ordered in memory: a first
 // chunk that holds the whole input and no more than that is handed back in
-// `whole`, unlooked at.
-Survey SurveyInput(InputChunks& input, std::size_t chunkBytes, Progress* progress,
-                   std::size_t wholeBytes = 0, std::string* whole = nullptr) {
+// `whole`, unlooked at. The chunks after the first are surveyed `atOnce` at
+// a time, in `chunkBytes` shared among them.
+Survey SurveyInput(InputChunks& input, std::size_t chunkBytes, std::size_t atOnce,
+                   Progress* progress, std::size_t wholeBytes, std::string* whole) {
   Survey survey;
   std::optional<CliError> failure;
-  std::string chunk;
-  bool firstChunk = true;
-  while (input.Next(chunkBytes, chunk)) {
-    if (std::exchange(firstChunk, false) && wholeBytes > 0 && input.AtEnd() &&
-        chunk.size() <= wholeBytes) {
-      whole->swap(chunk);
+  // Set once a failure is retired, when every chunk before it has been:
+  // the chunks after it need no work.
+  std::atomic<bool> failed{false};
+  const auto retire = [&](ChunkSurvey chunk) {
+    if (progress) progress->Show("reading", input.BytesRead(), input.KnownSize());
+    if (failure) return;
+    if (chunk.failure) {
+      failure = std::move(chunk.failure);
+      failed = true;
+      return;
+    }
+    survey.compareLength = std::min(survey.compareLength, chunk.compareLength);
+    survey.items += chunk.items;
+  };
+  {
+    std::string first;
+    if (!input.Next(chunkBytes, first)) return survey;
+    if (wholeBytes > 0 && input.AtEnd() && first.size() <= wholeBytes) {
+      whole->swap(first);
       return survey;
     }
-    if (progress) progress->Show("reading", input.BytesRead(), input.KnownSize());
-    if (failure) continue;
-    const ChunkItems items(chunk);
-    const quirkrank::SeriesItems& series = items.series;
-    try {
-      survey.compareLength =
-          std::min(survey.compareLength, quirkrank::CompareLengthOf(series.items()));
-    } catch (const quirkrank::EConvertError& error) {
-      failure = BadCharacter(input.Locate(chunk, series.SourceOffset(error.item())), error.what());
-      continue;
-    }
-    survey.items += series.items().size();
-    // A NUL ends the text for the split: nothing after it is looked at.
-    if (const std::size_t nul = series.SplitLength(); nul < chunk.size()) {
-      failure =
-          BadCharacter(input.Locate(chunk, nul),
-                       quirkrank::EConvertError(std::string_view(chunk).substr(nul, 1)).what());
-    }
+    retire(SurveyChunk(input, std::move(first), input.Origin()));
   }
+  auto work = [&](std::string chunk, const InputChunks::ChunkOrigin& origin) {
+    if (failed) return ChunkSurvey{};
+    return SurveyChunk(input, std::move(chunk), origin);
+  };
+  ForEachChunkInOrder(input, chunkBytes / (atOnce + 1), atOnce, work, retire);
   if (failure) throw *failure;
   return survey;
 }
@@ -220,21 +331,38 @@ ChunkGroups GroupChunk(std::span<const std::string_view> items, std::size_t comp
 
 // A run: where it lies in a file that holds runs one after another, and how
 // many items it holds. It holds its groups in ascending order, each as the
-// length of its key, the key, its member count, and then its members in
-// series order in batches of equal b, each batch as the growth of b since
-// the batch before (since 0 for the first) and its size, both in as few
-// bytes as they need, and its members' records (digits and a line break).
+// length of its key, the key, its member count, the size of its longest
+// record, and then its members in series order in batches of equal b, each
+// batch as its header (the growth of b since the batch before, since 0 for
+// the first, and its size: AppendBatchHeader()) and its members' records,
+// the digits packed two to a byte (records.h).
 struct Run {
   TemporaryFile* file;
   std::uint64_t offset;
   std::uint64_t items;
+  std::uint64_t bytes;
 };
 
-// Writes the run of `items` at `offset` of `file`; returns it and where it ends.
-std::pair<Run, std::uint64_t> WriteRun(std::span<const std::string_view> items,
-                                       std::size_t compareLength, const std::collate<char>& collate,
-                                       TemporaryFile& file, std::uint64_t offset,
-                                       std::size_t bufferBytes) {
+// The bytes of the run of a chunk, and how many items it holds.
+struct EncodedRun {
+  std::string bytes;
+  std::uint64_t items = 0;
+};
+
+// Appends `number`'s bytes to `out`.
+template <typename Number>
+void AppendNumber(Number number, std::string& out) {
+  out.append(reinterpret_cast<const char*>(&number), sizeof number);
+}
+
+// Cuts `chunk` into items and makes their run.
+EncodedRun EncodeRun(std::string chunk, std::size_t compareLength,
+                     const std::collate<char>& collate) {
+  const ChunkItems chunkItems(chunk);
+  const std::span<const std::string_view> items = chunkItems.series.items();
+  EncodedRun run;
+  run.items = items.size();
+  if (items.empty()) return run;
   const ChunkGroups groups = GroupChunk(items, compareLength, collate);
   const std::size_t groupCount = groups.keys.size();
   // b within the run, and the members in group order, series order within.
@@ -254,45 +382,52 @@ std::pair<Run, std::uint64_t> WriteRun(std::span<const std::string_view> items,
     for (std::size_t i = 0; i < items.size(); ++i)
       members[next[groups.groupOf[i]]++] = static_cast<std::uint32_t>(i);
   }
-  const Run run{&file, offset, items.size()};
-  FileWriter writer(file, offset, bufferBytes);
+  std::string& out = run.bytes;
+  out.reserve(chunk.size() + chunk.size() / 8 + 64);
   for (std::size_t g = 0; g < groupCount; ++g) {
-    writer.AppendNumber(static_cast<std::uint32_t>(groups.keys[g].size()));
-    writer.Append(groups.keys[g]);
-    writer.AppendNumber(static_cast<std::uint64_t>(starts[g + 1] - starts[g]));
+    AppendNumber(static_cast<std::uint32_t>(groups.keys[g].size()), out);
+    out += groups.keys[g];
+    AppendNumber(static_cast<std::uint64_t>(starts[g + 1] - starts[g]), out);
+    std::size_t longest = 0;
+    for (std::uint32_t k = starts[g]; k < starts[g + 1]; ++k)
+      longest = std::max(longest, items[members[k]].size());
+    std::string longestRecord;
+    AppendRecord(std::string(longest, '0'), longestRecord);
+    AppendNumber(static_cast<std::uint64_t>(longestRecord.size()), out);
     std::uint32_t previousB = 0;
     for (std::uint32_t k = starts[g]; k < starts[g + 1];) {
       const std::uint32_t b = greaterBefore[members[k]];
       std::uint32_t end = k + 1;
       while (end < starts[g + 1] && greaterBefore[members[end]] == b) ++end;
-      writer.AppendVarint(b - previousB);
-      writer.AppendVarint(end - k);
+      AppendBatchHeader(b - previousB, end - k, out);
       previousB = b;
-      for (; k < end; ++k) {
-        writer.Append(items[members[k]]);
-        writer.Append("\n");
-      }
+      for (; k < end; ++k) AppendRecord(items[members[k]], out);
     }
   }
-  return {run, writer.Flush()};
+  return run;
 }
 
 // A run being merged: where its reading stands.
 struct RunCursor {
+  // A run shorter than `bufferBytes` has a buffer of its size.
   RunCursor(const Run& run, std::size_t bufferBytes)
-      : reader(*run.file, run.offset, bufferBytes), total(run.items) {}
+      : reader(*run.file, run.offset,
+               static_cast<std::size_t>(std::min<std::uint64_t>(bufferBytes, run.bytes))),
+        total(run.items) {}
   FileReader reader;
   std::uint64_t total;
   std::uint64_t passed = 0;  // in the groups taken so far
   std::string key;           // the key of its next group
   std::uint64_t groupSize = 0;
+  std::uint64_t longestRecord = 0;  // of its next group
 
-  // Reads the next group's key and size; false when the run has ended.
+  // Reads the next group's key, size and longest record; false when the run has ended.
   bool NextGroup() {
     if (passed == total) return false;
     const auto length = reader.TakeNumber<std::uint32_t>();
     key.assign(reader.Take(length));
     groupSize = reader.TakeNumber<std::uint64_t>();
+    longestRecord = reader.TakeNumber<std::uint64_t>();
     return true;
   }
 };
@@ -304,6 +439,7 @@ struct MergedGroup {
   std::vector<std::pair<RunCursor*, std::uint64_t>> parts;
   std::uint64_t size = 0;
   std::uint64_t greaterCount = 0;
+  std::uint64_t longestRecord = 0;
   const std::string* key = nullptr;
 };
 
@@ -338,7 +474,9 @@ void MergeRuns(std::vector<RunCursor>& cursors, Use use) {
     std::sort(taking.begin(), taking.end());
     group.parts.clear();
     group.size = 0;
+    group.longestRecord = 0;
     for (const std::size_t r : taking) {
+      group.longestRecord = std::max(group.longestRecord, cursors[r].longestRecord);
       // Earlier runs' items in greater groups: all they have left, but for
       // their members of this group.
       const auto raise = static_cast<std::uint64_t>(left.Below(r)) - group.size;
@@ -369,8 +507,8 @@ void ForEachBatch(const MergedGroup& group, Batch batch) {
     const std::uint64_t raise = part.second;
     std::uint64_t b = 0;
     for (std::uint64_t read = 0; read < cursor->groupSize;) {
-      b += cursor->reader.TakeVarint();
-      const std::uint64_t size = cursor->reader.TakeVarint();
+      const auto [growth, size] = TakeBatchHeader(cursor->reader);
+      b += growth;
       batch(raise + b, size, cursor->reader);
       read += size;
     }
@@ -389,47 +527,216 @@ std::pair<Run, std::uint64_t> MergeIntoRun(std::span<const Run> runs, TemporaryF
     cursors.emplace_back(run, readBytes);
     items += run.items;
   }
-  const Run merged{&file, offset, items};
   FileWriter writer(file, offset, writeBytes);
   MergeRuns(cursors, [&](const MergedGroup& group) {
     writer.AppendNumber(static_cast<std::uint32_t>(group.key->size()));
     writer.Append(*group.key);
     writer.AppendNumber(group.size);
+    writer.AppendNumber(group.longestRecord);
     std::uint64_t previousB = 0;
     ForEachBatch(group, [&](std::uint64_t b, std::uint64_t size, FileReader& reader) {
-      writer.AppendVarint(b - previousB);
-      writer.AppendVarint(size);
+      std::string header;
+      AppendBatchHeader(b - previousB, size, header);
+      writer.Append(header);
       previousB = b;
-      for (std::uint64_t k = 0; k < size; ++k) writer.Append(reader.TakeRecord());
+      for (std::uint64_t left = size; left > 0;) writer.Append(reader.TakeRecords(left));
     });
   });
-  return {merged, writer.Flush()};
+  const std::uint64_t end = writer.Flush();
+  return {Run{&file, offset, items, end - offset}, end};
 }
 
 // The result, through a buffer: each item followed by a space, or a line break.
 class ResultWriter {
  public:
   ResultWriter(ResultOutput& output, bool lines, std::size_t bufferBytes)
-      : output_(output), separator_(lines ? '\n' : ' '), bufferBytes_(bufferBytes) {
-    buffer_.reserve(bufferBytes_);
-  }
-  void Item(std::string_view item) {
-    if (buffer_.size() + item.size() + 1 > bufferBytes_) Flush();
-    buffer_.append(item);
-    buffer_ += separator_;
+      : output_(output),
+        separator_(lines ? '\n' : ' '),
+        bufferBytes_(bufferBytes),
+        buffer_(new char[bufferBytes]) {}
+  // Writes the item of the whole record at `record`.
+  void Record(const char* record) {
+    // The digit count is below 128 in all but items of many digits.
+    std::uint64_t digits = static_cast<unsigned char>(record[0]);
+    if (digits >= 0x80) {
+      std::size_t at = 0;
+      ReadVarint(std::string_view(record, 10), at, digits);
+    }
+    // Unpacking writes one byte beyond an odd count, which the separator takes.
+    if (used_ + digits + 2 > bufferBytes_) {
+      Flush();
+      if (digits + 2 > bufferBytes_) {
+        std::string item(static_cast<std::size_t>(digits) + 2, separator_);
+        item.resize(UnpackRecord(record, item.data()) + 1);
+        item.back() = separator_;
+        const std::string_view piece(item);
+        output_.Write(std::span(&piece, 1));
+        return;
+      }
+    }
+    used_ += UnpackRecord(record, buffer_.get() + used_);
+    buffer_[used_++] = separator_;
   }
   void Flush() {
-    const std::string_view piece(buffer_);
+    const std::string_view piece(buffer_.get(), used_);
     output_.Write(std::span(&piece, 1));
-    buffer_.clear();
+    used_ = 0;
   }
 
  private:
   ResultOutput& output_;
   char separator_;
   std::size_t bufferBytes_;
-  std::string buffer_;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t used_ = 0;
 };
+
+// The blocks of replay steps that wait for the replay at most.
+constexpr std::size_t kBlocksInFlight = 4;
+
+// Blocks handed from one thread to another, at most `most` waiting at once;
+// the blocks that the taker is done with go back to the giver, to be filled
+// again without asking for memory.
+class BlockChannel {
+ public:
+  explicit BlockChannel(std::size_t most) : most_(most) {}
+
+  // Hands over `block`, which becomes an empty one; waits while `most`
+  // wait. False when the channel has been stopped.
+  bool Put(std::string& block) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    room_.wait(lock, [&] { return stopped_ || waiting_.size() < most_; });
+    if (stopped_) return false;
+    waiting_.push_back(std::move(block));
+    block = std::string();
+    if (!spare_.empty()) {
+      block.swap(spare_.back());
+      spare_.pop_back();
+    }
+    filled_.notify_one();
+    return true;
+  }
+
+  // Takes the next block into `block`, whose old bytes are given back.
+  // False when the channel has been closed and every block taken, or stopped.
+  bool Take(std::string& block) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (block.capacity() > 0) {
+      block.clear();
+      spare_.push_back(std::move(block));
+    }
+    filled_.wait(lock, [&] { return stopped_ || closed_ || !waiting_.empty(); });
+    if (stopped_ || waiting_.empty()) return false;
+    block = std::move(waiting_.front());
+    waiting_.pop_front();
+    room_.notify_one();
+    return true;
+  }
+
+  // No more blocks come.
+  void Close() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    closed_ = true;
+    filled_.notify_all();
+  }
+
+  // Neither side goes on: a Put() or Take() waiting, or to come, returns false.
+  void Stop() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    stopped_ = true;
+    filled_.notify_all();
+    room_.notify_all();
+  }
+
+ private:
+  std::size_t most_;
+  std::mutex mutex_;
+  std::condition_variable room_;
+  std::condition_variable filled_;
+  std::deque<std::string> waiting_;
+  std::vector<std::string> spare_;
+  bool closed_ = false;
+  bool stopped_ = false;
+};
+
+// Thrown where the replay has stopped on a failure of its own.
+struct ReplayStopped {};
+
+// The steps of the last merge's replay, as the merge writes them and the
+// replay reads them: a tag, numbers in varints, and the records of a batch
+// as the queue holds them.
+enum ReplayTag : char {
+  kStartGroup = 'S',  // the slot width
+  kBatch = 'B',       // the rotation before, the records' count and bytes, the records
+  kEndGroup = 'E',    // the last rotation; then the group is written
+};
+
+// Writes the replay's steps into blocks of about `blockBytes`, and hands
+// each full one to `hand`, which leaves it empty.
+class ReplaySteps {
+ public:
+  ReplaySteps(std::size_t blockBytes, std::function<void(std::string&)> hand)
+      : blockBytes_(blockBytes), hand_(std::move(hand)) {}
+  void StartGroup(std::size_t width) {
+    block_ += kStartGroup;
+    AppendVarint(width, block_);
+  }
+  void Batch(std::uint64_t rotation, std::string_view records, std::uint64_t count,
+             std::size_t width) {
+    block_ += kBatch;
+    AppendVarint(rotation, block_);
+    AppendVarint(count, block_);
+    AppendVarint(width > 0 ? count * width : records.size(), block_);
+    ReplayQueue::AppendQueued(records, count, width, block_);
+    if (block_.size() >= blockBytes_) Hand();
+  }
+  void EndGroup(std::uint64_t rotation) {
+    block_ += kEndGroup;
+    AppendVarint(rotation, block_);
+    if (block_.size() >= blockBytes_) Hand();
+  }
+  // Hands over what the block holds.
+  void Hand() {
+    if (!block_.empty()) hand_(block_);
+  }
+
+ private:
+  std::size_t blockBytes_;
+  std::function<void(std::string&)> hand_;
+  std::string block_;
+};
+
+// A varint that AppendVarint() wrote, taken from the front of `bytes`,
+// which holds it whole.
+std::uint64_t TakeVarint(std::string_view& bytes) {
+  std::size_t at = 0;
+  std::uint64_t number = 0;
+  ReadVarint(bytes, at, number);
+  bytes.remove_prefix(at);
+  return number;
+}
+
+// Replays the steps of `block` on `queue`, writing each group's order to `result`.
+void ReplayBlock(std::string_view block, ReplayQueue& queue, ResultWriter& result) {
+  while (!block.empty()) {
+    const char tag = block.front();
+    block.remove_prefix(1);
+    if (tag == kStartGroup) {
+      queue.Start(static_cast<std::size_t>(TakeVarint(block)));
+    } else if (tag == kBatch) {
+      const std::uint64_t rotation = TakeVarint(block);
+      const std::uint64_t count = TakeVarint(block);
+      const auto bytes = static_cast<std::size_t>(TakeVarint(block));
+      if (rotation > 0) queue.Rotate(rotation);
+      queue.Push(block.substr(0, bytes), count);
+      block.remove_prefix(bytes);
+    } else {
+      const std::uint64_t rotation = TakeVarint(block);
+      if (rotation > 0) queue.Rotate(rotation);
+      queue.DrainFromTheBack([&](const char* record) { result.Record(record); });
+    }
+  }
+}
 
 // The most runs one merge reads at once: each has a buffer of its own, and
 // a quarter of the budget goes to the buffers.
@@ -478,7 +785,8 @@ void SortBeyondMemory(const ExternalRequest& request, const std::locale& collati
   // An input that one chunk holds, such as a short one from a pipe, is
   // ordered in memory.
   const std::size_t wholeBytes = request.runBytes > 0 ? 0 : chunkBytes;
-  const Survey survey = SurveyInput(input, chunkBytes, request.progress, wholeBytes, &whole);
+  const Survey survey = SurveyInput(input, chunkBytes, ChunksAtOnce(request.budget),
+                                    request.progress, wholeBytes, &whole);
   if (input.AtEnd() && !whole.empty()) {
     std::string result =
         OrderInMemory(whole, [&](std::size_t offset) { return input.Locate(whole, offset); });
@@ -492,44 +800,25 @@ void SortBeyondMemory(const ExternalRequest& request, const std::locale& collati
   auto store = std::make_unique<TemporaryFile>(request.temporaryFolder);
   input.Rewind();
   {
-    // A run is ordered and written on a thread of its own while the next
-    // chunk is read and cut, so two chunks are held at once, in half the
-    // chunk's share each.
-    const std::size_t halfChunkBytes = request.runBytes > 0 ? chunkBytes : chunkBytes / 2;
-    const std::size_t writeBytes = BufferBytes(request.budget / 32);
-    struct Slot {
-      std::string chunk;
-      std::optional<ChunkItems> items;
-    };
-    std::array<Slot, 2> slots;
-    std::size_t filling = 0;
+    // Several chunks are cut and ordered into runs at once, each on a
+    // thread of its own, while the next is read; the runs are written in
+    // series order as they are retired.
+    const std::size_t atOnce = ChunksAtOnce(request.budget);
+    const std::size_t runChunkBytes = request.runBytes > 0 ? chunkBytes : chunkBytes / (atOnce + 1);
     std::uint64_t end = 0;
-    std::future<std::pair<Run, std::uint64_t>> writing;
-    // On one processor (--parallel=1), the run is written when it is taken.
-    const std::launch policy = detail::UsableProcessors() > 1
-                                   ? std::launch::async | std::launch::deferred
-                                   : std::launch::deferred;
-    const auto finishWriting = [&] {
-      if (!writing.valid()) return;
-      const auto [run, runEnd] = writing.get();
-      runs.push_back(run);
-      end = runEnd;
+    auto work = [&](std::string chunk, const InputChunks::ChunkOrigin&) {
+      return EncodeRun(std::move(chunk), survey.compareLength, collate);
     };
-    while (input.Next(halfChunkBytes, slots[filling].chunk)) {
-      Slot& slot = slots[filling];
-      slot.items.emplace(slot.chunk);
-      const std::span<const std::string_view> items = slot.items->series.items();
-      if (items.empty()) continue;
-      finishWriting();
-      writing = std::async(policy, [&, items, offset = end] {
-        return WriteRun(items, survey.compareLength, collate, *store, offset, writeBytes);
-      });
-      filling ^= 1;
+    ForEachChunkInOrder(input, runChunkBytes, atOnce, work, [&](EncodedRun run) {
+      if (run.items > 0) {
+        store->WriteAt(end, run.bytes);
+        runs.push_back({store.get(), end, run.items, run.bytes.size()});
+        end += run.bytes.size();
+      }
       if (request.progress)
         request.progress->Show("ordering runs", input.BytesRead(), inputSize,
                                std::to_string(runs.size()) + " runs written");
-    }
-    finishWriting();
+    });
   }
 
   // Rounds of merges, each of consecutive runs, until one merge takes all.
@@ -555,7 +844,10 @@ void SortBeyondMemory(const ExternalRequest& request, const std::locale& collati
     store = std::move(mergedStore);
   }
 
-  // The last merge replays every group and writes it.
+  // The last merge replays every group and writes it: the merge of the
+  // runs on this thread hands the replay's steps, in blocks, to a thread
+  // that turns the queue and writes the result (on one processor, this
+  // thread replays each block when it is full).
   std::vector<RunCursor> cursors;
   cursors.reserve(runs.size());
   const std::size_t readBytes =
@@ -564,22 +856,73 @@ void SortBeyondMemory(const ExternalRequest& request, const std::locale& collati
   ReplayQueue queue(request.temporaryFolder, static_cast<std::size_t>(std::min<std::uint64_t>(
                                                  request.budget / 3, SIZE_MAX / 2)));
   ResultWriter result(output, request.lines, BufferBytes(request.budget / 16));
-  std::uint64_t written = 0;
-  MergeRuns(cursors, [&](const MergedGroup& group) {
-    std::uint64_t lastB = 0;
-    ForEachBatch(group, [&](std::uint64_t b, std::uint64_t size, FileReader& reader) {
-      if (queue.size() > 0) queue.Rotate((b - lastB) % queue.size());
-      for (std::uint64_t k = 0; k < size; ++k) queue.Push(reader.TakeRecord());
-      lastB = b;
-    });
-    queue.Rotate((group.greaterCount - lastB) % queue.size());
-    queue.DrainFromTheBack([&](std::string_view item) { result.Item(item); });
-    written += group.size;
-    if (request.progress)
-      request.progress->Show("merging", written, survey.items,
-                             std::to_string(runs.size()) + " runs");
+  const std::size_t stepBytes = BufferBytes(request.budget / (16 * (kBlocksInFlight + 2)));
+  bool replayApart = ThreadsFor(request.budget) > 1;
+  BlockChannel channel(kBlocksInFlight);
+  ReplaySteps steps(stepBytes, [&](std::string& block) {
+    if (!replayApart) {
+      ReplayBlock(block, queue, result);
+      block.clear();
+    } else if (!channel.Put(block)) {
+      throw ReplayStopped();
+    }
   });
-  result.Flush();
+  // What the replay throws on its thread is rethrown here once it has ended;
+  // what the merge throws stops the replay.
+  std::exception_ptr replayFailure;
+  std::thread replaying;
+  try {
+    if (replayApart) {
+      queue.MakeFile();
+      try {
+        replaying = std::thread([&] {
+          try {
+            std::string block;
+            while (channel.Take(block)) ReplayBlock(block, queue, result);
+            result.Flush();
+          } catch (...) {
+            replayFailure = std::current_exception();
+            channel.Stop();
+          }
+        });
+      } catch (const std::system_error&) {
+        replayApart = false;  // no thread to be had: this one replays
+      }
+    }
+    std::uint64_t written = 0;
+    MergeRuns(cursors, [&](const MergedGroup& group) {
+      const std::size_t width = ReplayQueue::SlotWidth(group.longestRecord);
+      steps.StartGroup(width);
+      std::uint64_t queued = 0;
+      std::uint64_t lastB = 0;
+      ForEachBatch(group, [&](std::uint64_t b, std::uint64_t size, FileReader& reader) {
+        std::uint64_t rotation = queued > 0 ? (b - lastB) % queued : 0;
+        for (std::uint64_t left = size; left > 0;) {
+          const std::uint64_t had = left;
+          const std::string_view records = reader.TakeRecords(left);
+          steps.Batch(rotation, records, had - left, width);
+          rotation = 0;
+        }
+        queued += size;
+        lastB = b;
+      });
+      steps.EndGroup((group.greaterCount - lastB) % queued);
+      written += group.size;
+      if (request.progress)
+        request.progress->Show("merging", written, survey.items,
+                               std::to_string(runs.size()) + " runs");
+    });
+    steps.Hand();
+    channel.Close();
+  } catch (...) {
+    channel.Stop();
+    if (replaying.joinable()) replaying.join();
+    if (replayFailure) std::rethrow_exception(replayFailure);
+    throw;
+  }
+  if (replaying.joinable()) replaying.join();
+  if (replayFailure) std::rethrow_exception(replayFailure);
+  if (!replayApart) result.Flush();
   if (!request.lines) output.Write(std::vector<std::string_view>{"\n"});
   if (request.progress) request.progress->Clear();
 }

@@ -186,14 +186,30 @@ void InputChunks::CarryFrom(std::string& chunk, std::size_t cut) {
   chunk.resize(cut);
 }
 
+InputChunks::ChunkOrigin InputChunks::Origin() const {
+  ChunkOrigin origin;
+  for (const Part& part : parts_) {
+    origin.parts_.emplace_back(part.begin, part.line);
+    origin.sources_.push_back(part.source);
+  }
+  return origin;
+}
+
 TextPlace InputChunks::Locate(std::string_view chunk, std::size_t offset) const {
-  const auto after =
-      std::upper_bound(parts_.begin(), parts_.end(), offset,
-                       [](std::size_t wanted, const Part& part) { return wanted < part.begin; });
-  const Part& part = *(after - 1);
-  const auto breaks = std::count(chunk.begin() + static_cast<std::ptrdiff_t>(part.begin),
+  return Locate(Origin(), chunk, offset);
+}
+
+TextPlace InputChunks::Locate(const ChunkOrigin& origin, std::string_view chunk,
+                              std::size_t offset) const {
+  const auto after = std::upper_bound(
+      origin.parts_.begin(), origin.parts_.end(), offset,
+      [](std::size_t wanted, const auto& part) { return wanted < part.first; });
+  const auto index = static_cast<std::size_t>(after - origin.parts_.begin()) - 1;
+  const std::size_t begin = origin.parts_[index].first;
+  const auto breaks = std::count(chunk.begin() + static_cast<std::ptrdiff_t>(begin),
                                  chunk.begin() + static_cast<std::ptrdiff_t>(offset), '\n');
-  return {sources_[part.source]->name, part.line + static_cast<std::uint64_t>(breaks)};
+  return {sources_[origin.sources_[index]]->name,
+          origin.parts_[index].second + static_cast<std::uint64_t>(breaks)};
 }
 
 }  // namespace quirkrank::cli

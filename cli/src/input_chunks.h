@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "temporary_file.h"
@@ -62,8 +63,25 @@ class InputChunks {
   /// The bytes read so far in this reading.
   [[nodiscard]] std::uint64_t BytesRead() const noexcept { return bytesRead_; }
 
+  /// Where the parts of a chunk come from: what Locate() needs to know of
+  /// a chunk once later ones have been read.
+  class ChunkOrigin {
+    friend class InputChunks;
+    std::vector<std::pair<std::size_t, std::uint64_t>> parts_;  // (begin, line) of a source
+    std::vector<std::size_t> sources_;
+  };
+
+  /// The origin of the chunk that Next() gave last.
+  [[nodiscard]] ChunkOrigin Origin() const;
+
   /// Where the byte at `offset` of the last chunk stands.
   [[nodiscard]] TextPlace Locate(std::string_view chunk, std::size_t offset) const;
+
+  /// Where the byte at `offset` of `chunk`, whose origin is `origin`, stands.
+  /// Only reads the inputs' names, so that a thread may call it while
+  /// another reads on.
+  [[nodiscard]] TextPlace Locate(const ChunkOrigin& origin, std::string_view chunk,
+                                 std::size_t offset) const;
 
   /// Starts the reading again from the start of the text.
   void Rewind();

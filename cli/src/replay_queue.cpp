@@ -19,14 +19,51 @@ void ReplayQueue::Clear() {
   count_ = 0;
 }
 
-void ReplayQueue::Push(std::string_view record) {
-  back_.append(record);
-  ++count_;
-  if (back_.size() >= blockBytes_) SpillBack();
+void ReplayQueue::AppendQueued(std::string_view records, std::uint64_t count, std::size_t width,
+                               std::string& out) {
+  if (width == 0) {
+    out.append(records);
+    return;
+  }
+  std::size_t place = out.size();
+  out.resize(place + static_cast<std::size_t>(count) * width);
+  for (std::size_t at = 0; at < records.size(); place += width) {
+    const std::size_t size = RecordSize(records, at);
+    std::memcpy(out.data() + place, records.data() + at, size);
+    at += size;
+  }
+}
+
+void ReplayQueue::Push(std::string_view queued, std::uint64_t count) {
+  count_ += count;
+  while (!queued.empty()) {
+    // No more than the back has room for, but one record at least, so that
+    // every block fits a slot of the file.
+    const std::size_t room = blockBytes_ - back_.size();
+    std::size_t end = 0;
+    if (width_ > 0) {
+      end = std::min(queued.size(), std::max(room / width_, std::size_t{1}) * width_);
+    } else {
+      std::uint64_t wanted = count;
+      end = RecordsEnd(queued.substr(0, room), wanted);
+      if (end == 0) {
+        end = RecordSize(queued, 0);
+        wanted = count - 1;
+      }
+      count = wanted;
+    }
+    back_.append(queued.substr(0, end));
+    queued.remove_prefix(end);
+    if (back_.size() >= blockBytes_) SpillBack();
+  }
+}
+
+void ReplayQueue::MakeFile() {
+  if (!file_) file_.emplace(folder_);
 }
 
 void ReplayQueue::SpillBack() {
-  if (!file_) file_.emplace(folder_);
+  MakeFile();
   // A block fits a slot of blockBytes_ + the longest record that overshot
   // it; one longer than twice that goes to the end of the file, once.
   const std::uint64_t slot = 2 * static_cast<std::uint64_t>(blockBytes_);
@@ -70,20 +107,26 @@ void ReplayQueue::RefillFront() {
 void ReplayQueue::Rotate(std::uint64_t steps) {
   while (steps > 0) {
     if (frontHead_ == front_.size()) RefillFront();
-    // The records to move, as far as the front holds them, go in one copy.
-    std::size_t end = frontHead_;
-    std::uint64_t moved = 0;
-    const char* const bytes = front_.data();
-    // No more than the back has room for, so that every block fits a slot.
+    // The records to move, as far as the front holds them, go in one copy:
+    // no more than the back has room for, so that every block fits a slot
+    // of the file, but one record at least.
+    const std::string_view front = std::string_view(front_).substr(frontHead_);
     const std::size_t room = blockBytes_ - back_.size();
-    while (moved < steps && end < front_.size() && (moved == 0 || end - frontHead_ < room)) {
-      const void* found = std::memchr(bytes + end, '\n', front_.size() - end);
-      end = static_cast<std::size_t>(static_cast<const char*>(found) - bytes) + 1;
-      ++moved;
+    std::size_t end = 0;
+    if (width_ > 0) {
+      const std::uint64_t slots =
+          std::min<std::uint64_t>({steps, front.size() / width_, std::max(room / width_, std::size_t{1})});
+      end = static_cast<std::size_t>(slots) * width_;
+      steps -= slots;
+    } else {
+      end = RecordsEnd(front.substr(0, room), steps);
+      if (end == 0) {
+        end = RecordSize(front, 0);
+        --steps;
+      }
     }
-    back_.append(front_, frontHead_, end - frontHead_);
-    frontHead_ = end;
-    steps -= moved;
+    back_.append(front.substr(0, end));
+    frontHead_ += end;
     if (back_.size() >= blockBytes_) SpillBack();
   }
 }

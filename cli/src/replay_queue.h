@@ -11,37 +11,65 @@
 #include <string_view>
 #include <vector>
 
+#include "records.h"
 #include "temporary_file.h"
 
 namespace quirkrank::cli {
 
-/// A queue of records (an item's digits and a line break) that turns: a
-/// rotation moves records from its front to its back. It holds about
-/// `memory` bytes in memory at most; beyond that its middle goes, in blocks, to a
-/// file in `folder`, whose blocks are used again once they are read.
+/// A queue of records (records.h) that turns: a rotation moves records from
+/// its front to its back. It holds about `memory` bytes in memory at most;
+/// beyond that its middle goes, in blocks, to a file in `folder`, whose
+/// blocks are used again once they are read.
+///
+/// The records of a group whose longest record is short are queued in slots
+/// of that record's size, so that a rotation is one copy of as many slots,
+/// with no record to look for; longer ones are queued as they are.
 class ReplayQueue {
  public:
+  /// The longest record that is queued in a slot.
+  static constexpr std::uint64_t kWidestSlot = 32;
+
   ReplayQueue(std::string folder, std::size_t memory);
 
   [[nodiscard]] std::uint64_t size() const noexcept { return count_; }
 
-  /// Adds `record` at the back.
-  void Push(std::string_view record);
+  /// The width of the slots for records of at most `longestRecord` bytes;
+  /// 0 when they are queued as they are.
+  [[nodiscard]] static std::size_t SlotWidth(std::uint64_t longestRecord) noexcept {
+    return longestRecord <= kWidestSlot ? static_cast<std::size_t>(longestRecord) : 0;
+  }
+
+  /// Appends `records`, `count` whole ones, to `out` as a queue of slot
+  /// width `width` (SlotWidth()) holds them.
+  static void AppendQueued(std::string_view records, std::uint64_t count, std::size_t width,
+                           std::string& out);
+
+  /// Makes the file for the queue's blocks now rather than when the first
+  /// block goes there: for a queue that another thread turns, so that the
+  /// file is made where the ending signals are held while it has a name.
+  void MakeFile();
+
+  /// Makes the empty queue ready for records as AppendQueued() gives them
+  /// for slot width `width`.
+  void Start(std::size_t width) noexcept { width_ = width; }
+
+  /// Adds `queued`, `count` records as AppendQueued() gives them, at the back.
+  void Push(std::string_view queued, std::uint64_t count);
 
   /// Moves `steps` records, fewer than size(), from the front to the back.
   void Rotate(std::uint64_t steps);
 
-  /// Calls `emit(item)` for every item, the line break left off, from the
-  /// back of the queue to its front, and leaves the queue empty.
+  /// Calls `emit(record)` for every record, a pointer to its first byte,
+  /// from the back of the queue to its front, and leaves the queue empty.
   template <typename Emit>
   void DrainFromTheBack(Emit emit) {
-    EmitReversed(back_, 0, emit);
+    EmitReversed(back_, emit);
     std::string block;
     for (auto b = blocks_.rbegin(); b != blocks_.rend(); ++b) {
       Load(*b, block);
-      EmitReversed(block, 0, emit);
+      EmitReversed(block, emit);
     }
-    EmitReversed(front_, frontHead_, emit);
+    EmitReversed(std::string_view(front_).substr(frontHead_), emit);
     Clear();
   }
 
@@ -53,16 +81,30 @@ class ReplayQueue {
   };
 
   template <typename Emit>
-  static void EmitReversed(const std::string& records, std::size_t head, Emit& emit) {
-    std::size_t end = records.size();
-    while (end > head) {
-      // records[end - 1] ends the record; the one before ends the previous.
-      std::size_t begin = end - 1;
-      while (begin > head && records[begin - 1] != '\n') --begin;
-      emit(std::string_view(records.data() + begin, end - 1 - begin));
-      end = begin;
+  void EmitReversed(std::string_view piece, Emit& emit) {
+    if (width_ > 0) {
+      for (std::size_t end = piece.size(); end > 0; end -= width_)
+        emit(piece.data() + end - width_);
+      return;
+    }
+    // Records are found from the front only: the piece is walked once for
+    // a mark at every kMarkedRecords-th record, and then, from the last
+    // mark back, each stretch between two marks again for its records.
+    marks_.clear();
+    for (std::size_t at = 0, k = 0; at < piece.size(); at += RecordSize(piece, at), ++k)
+      if (k % kMarkedRecords == 0) marks_.push_back(at);
+    std::size_t stretchEnd = piece.size();
+    for (auto mark = marks_.rbegin(); mark != marks_.rend(); ++mark) {
+      std::size_t places[kMarkedRecords];
+      std::size_t count = 0;
+      for (std::size_t at = *mark; at < stretchEnd; at += RecordSize(piece, at))
+        places[count++] = at;
+      while (count > 0) emit(piece.data() + places[--count]);
+      stretchEnd = *mark;
     }
   }
+
+  static constexpr std::size_t kMarkedRecords = 64;
 
   void Clear();
   void SpillBack();
@@ -79,6 +121,8 @@ class ReplayQueue {
   std::uint64_t fileEnd_ = 0;
   std::optional<TemporaryFile> file_;
   std::uint64_t count_ = 0;
+  std::size_t width_ = 0;  // of a slot; 0 for records as they are
+  std::vector<std::size_t> marks_;
 };
 
 }  // namespace quirkrank::cli

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "cli_error.h"
+#include "records.h"
 #include "signals.h"
 
 namespace quirkrank::cli {
@@ -130,20 +131,19 @@ std::string_view FileReader::Take(std::size_t size) {
   return bytes;
 }
 
-std::string_view FileReader::TakeRecord() {
-  std::size_t searched = head_;
+std::string_view FileReader::TakeRecords(std::uint64_t& count) {
   for (;;) {
-    const void* found = std::memchr(buffer_.data() + searched, '\n', end_ - searched);
-    if (found != nullptr) {
-      const auto end =
-          static_cast<std::size_t>(static_cast<const char*>(found) - buffer_.data()) + 1;
-      const std::string_view record(buffer_.data() + head_, end - head_);
-      head_ = end;
-      return record;
+    const std::string_view held(buffer_.data() + head_, end_ - head_);
+    const std::size_t end = RecordsEnd(held, count);
+    if (end > 0) {
+      head_ += end;
+      return held.substr(0, end);
     }
-    const std::size_t had = end_ - head_;
-    if (!Fill(2 * had + 1)) throw std::runtime_error("a temporary file ended early");
-    searched = head_ + had;
+    // The buffer holds no whole record: read on, into room for the one
+    // that begins here, once its size is known.
+    const std::size_t size = RecordSize(held, 0);
+    if (!Fill(std::max(size, 2 * held.size() + 1)))
+      throw std::runtime_error("a temporary file ended early");
   }
 }
 

@@ -51,15 +51,6 @@ class FileWriter {
   void AppendNumber(Number number) {
     Append(std::string_view(reinterpret_cast<const char*>(&number), sizeof number));
   }
-  /// A number in as few bytes as it needs: seven bits a byte, the lowest
-  /// first, the high bit set in every byte but the last.
-  void AppendVarint(std::uint64_t number) {
-    char bytes[10];
-    std::size_t size = 0;
-    for (; number >= 0x80; number >>= 7) bytes[size++] = static_cast<char>((number & 0x7F) | 0x80);
-    bytes[size++] = static_cast<char>(number);
-    Append(std::string_view(bytes, size));
-  }
   /// Writes what the buffer holds; returns where the writing ends.
   std::uint64_t Flush();
 
@@ -84,7 +75,7 @@ class FileReader {
     std::copy(bytes.begin(), bytes.end(), reinterpret_cast<char*>(&number));
     return number;
   }
-  /// A number that FileWriter::AppendVarint() wrote.
+  /// A number that AppendVarint() (records.h) wrote.
   std::uint64_t TakeVarint() {
     std::uint64_t number = 0;
     for (unsigned shift = 0;; shift += 7) {
@@ -94,8 +85,10 @@ class FileReader {
       if ((byte & 0x80U) == 0) return number;
     }
   }
-  /// The next record: the bytes up to and with the next line break.
-  std::string_view TakeRecord();
+  /// The next records (records.h), at least one and at most `count` (not
+  /// 0), as many as the buffer holds; lowers `count` by their number. Valid
+  /// until the next call.
+  std::string_view TakeRecords(std::uint64_t& count);
 
  private:
   bool Fill(std::size_t wanted);

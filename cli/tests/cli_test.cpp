@@ -821,6 +821,66 @@ TEST_F(RunsTest, RandomSeriesAsInMemory) {
   }
 }
 
+// A series whose runs hold every shape of record and batch: stretches of
+// items that begin alike (batches of many members, and growths of b of
+// more than a byte's worth between them), digit counts odd and even, from
+// none to `longest` (a count of 128 or more takes two bytes, and a group
+// with a record longer than a slot is queued as its records are).
+std::string StretchesOfRecords(std::size_t items, std::size_t longest, unsigned seed) {
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<std::size_t> stretch(1, 150);
+  std::uniform_int_distribution<int> digit(0, 9);
+  std::uniform_int_distribution<std::size_t> length(0, longest);
+  std::string text;
+  for (std::size_t i = 0; i < items;) {
+    const int lead = digit(random);
+    for (std::size_t k = stretch(random); k > 0 && i < items; --k, ++i) {
+      const std::size_t digits = std::max<std::size_t>(length(random), 1);
+      text += static_cast<char>('0' + lead);
+      for (std::size_t d = 1; d < digits; ++d) text += static_cast<char>('0' + digit(random));
+      text += '\n';
+    }
+  }
+  return text;
+}
+
+// Every thread count, runs of a few bytes to a few pages, short records
+// (queued in slots) and long ones (queued as they are): the order in memory.
+TEST_F(RunsTest, ThreadsAndRecordsAsInMemory) {
+  struct Shape {
+    const char* name;
+    std::size_t items;
+    std::size_t longest;
+  };
+  for (const Shape& shape : {Shape{"short", 1500, 12}, Shape{"slot-wide", 1000, 61},
+                             Shape{"long", 800, 300}}) {
+    SCOPED_TRACE(shape.name);
+    WriteFile(work_ / "series.txt", StretchesOfRecords(shape.items, shape.longest, 20261225));
+    const Outcome inMemory = Run({"-l", "series.txt"});
+    ASSERT_EQ(inMemory.status, 0);
+    for (const char* threads : {"1", "2", "3", "5"}) {
+      for (const std::size_t runBytes : {1U, 13U, 4096U}) {
+        EXPECT_EQ(ThroughRuns(runBytes, {"--parallel="s + threads, "-l", "series.txt"}), inMemory)
+            << threads << " threads, runs of " << runBytes;
+      }
+    }
+  }
+}
+
+// The least budget on large texts of long items and of short ones: the
+// queue of a tie group goes in blocks to its file, in both its forms.
+TEST_F(RunsTest, QueuesBeyondTheLeastBudget) {
+  for (const std::size_t longest : {12U, 90U}) {
+    SCOPED_TRACE(longest);
+    WriteFile(work_ / "large.txt", StretchesOfRecords((std::size_t{6} << 20) / (longest / 2 + 1),
+                                                      longest, 20261226));
+    const Outcome inMemory = Run({"large.txt"});
+    ASSERT_EQ(inMemory.status, 0);
+    EXPECT_EQ(Run({"-S", "1", "large.txt"}), inMemory);
+    EXPECT_EQ(Run({"-S", "1", "--parallel=1", "large.txt"}), inMemory);
+  }
+}
+
 TEST_F(RunsTest, LargeTextWithTheLeastBudget) {
   const std::string text = LargeSeries();
   const Click click = ClickOn(text);
