@@ -15,6 +15,8 @@
 (() => {
   // The module compiles here, once, while the worker starts, rather than in
   // the worker after its script has loaded; each worker gets it compiled.
+  // The page's head preloads it, which Firefox fetches sooner than a fetch
+  // from a script while the page loads.
   // Null when the page cannot compile it: the worker then loads it itself.
   let compiledModule = null;
   function compileModule() {
