@@ -12,14 +12,20 @@ const repeats = Number(process.env.QUIRKRANK_BENCH_REPEATS || 7);
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const ms = (value) => `${value.toFixed(1)} ms`;
 
-// A bare page beside the page: its five controls and its style, no script.
+// A bare page: the page's five controls and its style, no script, as the
+// index.html of a copy of the page's folder, served from a site of its own
+// and kept by the same service worker, so that it comes from the browser's
+// cache as the page does.
 const bare = mkdtempSync(join(tmpdir(), 'quirkrank-bare-'));
 for (const file of readdirSync(site)) copyFileSync(join(site, file), join(bare, file));
-const index = readFileSync(join(site, 'index.html'), 'utf8')
-    .replace(/<script[^>]*><\/script>\n/, '').replace(/<link rel="manifest"[^>]*>\n/, '');
-writeFileSync(join(bare, 'bare.html'), index);
+const index = readFileSync(join(site, 'index.html'), 'utf8');
+const bareIndex = index.replace(/<script>[^]*?<\/script>\n/, '')
+    .replace(/<link rel="(manifest|preload)"[^>]*>\n/g, '');
+if (/<script|rel="preload"/.test(bareIndex) || bareIndex === index) throw new Error('bench.mjs: no bare page made of index.html');
+writeFileSync(join(bare, 'index.html'), bareIndex);
 
-const server = await serve({folder: bare});
+const server = await serve({folder: site});
+const bareServer = await serve({folder: bare});
 const launch = (name) => name === 'chromium'
   ? puppeteer.launch({executablePath: '/usr/bin/chromium', headless: true,
     args: process.getuid?.() === 0 ? ['--no-sandbox'] : []})
@@ -33,32 +39,54 @@ rows.push(['All files, gzip -9', `${(total / 1000).toFixed(1)} KB`, '', '']);
 for (const name of ['chromium', 'firefox']) {
   const browser = await launch(name);
   const page = await browser.newPage();
-  // Ready: the module compiled and the form answering, from the browser's
-  // cache after a first visit; the bare page: its load event.
-  // The moment the page marks itself ready is taken as it happens, by an
-  // observer there from before the page's own script, not when the driver
-  // next looks.
+  // Ready: the module compiled and the form answering (a click is served),
+  // and the page loaded, whichever comes later, from the browser's cache
+  // after a first visit; the same with the worker's answer, the moment at
+  // which a click's work can start; the bare page: its load event, also
+  // from the service worker's cache. The moments the page marks are taken
+  // as they happen, by an observer there from before the page's own
+  // script, not when the driver next looks.
   const ready = [];
+  const engineReady = [];
   const bareLoad = [];
   await page.evaluateOnNewDocument(() => {
+    const marks = {ready: 'readyAt', engineReady: 'engineReadyAt'};
     new MutationObserver((_, observer) => {
-      if (document.documentElement?.dataset.ready !== undefined) {
-        window.readyAt = performance.now();
-        observer.disconnect();
+      const dataset = document.documentElement?.dataset ?? {};
+      for (const [mark, at] of Object.entries(marks)) {
+        if (dataset[mark] !== undefined && window[at] === undefined) window[at] = performance.now();
       }
-    }).observe(document, {attributes: true, subtree: true, attributeFilter: ['data-ready']});
+      if (window.engineReadyAt !== undefined) observer.disconnect();
+    }).observe(document, {attributes: true, subtree: true, attributeFilter: ['data-ready', 'data-engine-ready']});
+  });
+  const loaded = () => page.waitForFunction(() => performance.getEntriesByType('navigation')[0]?.loadEventEnd > 0);
+  await page.goto(bareServer.url);
+  await page.evaluate(async () => {
+    await navigator.serviceWorker.register('service-worker.js');
+    await navigator.serviceWorker.ready;
   });
   await page.goto(server.url);
-  await page.waitForSelector('html[data-ready]');
+  await page.waitForSelector('html[data-engine-ready]');
+  await page.evaluate(async () => {
+    await navigator.serviceWorker.ready;
+  });
   for (let i = 0; i < repeats; ++i) {
-    await page.goto(server.url + 'bare.html');
+    await page.goto(bareServer.url);
+    await loaded();
+    if (!await page.evaluate(() => !!navigator.serviceWorker.controller)) throw new Error('bench.mjs: the bare page not from its cache');
     bareLoad.push(await page.evaluate(() => performance.getEntriesByType('navigation')[0].loadEventEnd));
     await page.goto(server.url);
-    await page.waitForSelector('html[data-ready]');
-    ready.push(await page.evaluate(() => window.readyAt));
+    await page.waitForSelector('html[data-engine-ready]');
+    await loaded();
+    const [readyAt, engineReadyAt, load] = await page.evaluate(() => [window.readyAt, window.engineReadyAt,
+      performance.getEntriesByType('navigation')[0].loadEventEnd]);
+    ready.push(Math.max(readyAt, load));
+    engineReady.push(Math.max(engineReadyAt, load));
   }
-  rows.push([`${name}: page ready / bare page loaded`, ms(median(ready)), ms(median(bareLoad)),
-    (median(ready) / median(bareLoad)).toFixed(2)]);
+  rows.push([`${name}: page ready (compiled, a click served) / bare page loaded`, ms(median(ready)),
+    ms(median(bareLoad)), (median(ready) / median(bareLoad)).toFixed(2)]);
+  rows.push([`${name}: page ready, the worker answered / bare page loaded`, ms(median(engineReady)),
+    ms(median(bareLoad)), (median(engineReady) / median(bareLoad)).toFixed(2)]);
 
   // A key press in a box of a MiB: from the key to the next frame drawn.
   let series = '';
@@ -114,6 +142,7 @@ for (const name of ['chromium', 'firefox']) {
   await browser.close();
 }
 await server.close();
+await bareServer.close();
 
 // The engine's program in Chromium against its native build on one processor.
 {

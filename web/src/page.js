@@ -1,11 +1,22 @@
 // The window's behaviour in the page: a click of Button1 runs in the Web
 // Worker (worker.js), whose steps set the boxes as they happen; a failure is
 // reported in a modal dialog, as the toolkit's default report does.
+//
+// The build puts this script into index.html, ahead of the style sheets,
+// so that it runs as soon as the page's head arrives.
+//
+// The page marks itself ready (data-ready on its root) once the module is
+// compiled and the form's handlers are attached: from then on a click is
+// served, and one that comes before the worker has instantiated the module
+// waits for it. Where the page cannot compile the module, it is ready when
+// the worker has answered, which it marks too (data-engine-ready).
 'use strict';
 
 (() => {
   // The module compiles here, once, while the worker starts, rather than in
   // the worker after its script has loaded; each worker gets it compiled.
+  // The page's head preloads it, which Firefox fetches sooner than a fetch
+  // from a script while the page loads.
   // Null when the page cannot compile it: the worker then loads it itself.
   let compiledModule = null;
   function compileModule() {
@@ -18,8 +29,8 @@
   }
 
   // The first worker and the compiling start at once, while the page is
-  // still being parsed and its style loaded (this script is async); the
-  // rest waits for the controls. A worker that fails meanwhile is reported
+  // still being parsed and its style loaded; the rest waits for the
+  // controls. A worker that fails meanwhile is reported
   // once they are there.
   compileModule();
   let firstWorker = new Worker('worker.js');
@@ -53,7 +64,7 @@
     const lineEnd = onWindows ? '\r\n' : '\n';
 
     let worker = null;
-    let ready = false;
+    let ready = false;    // the worker has answered
     let title = document.title;
     let running = false;  // a click is in the worker
     let pending = false;  // a click waits for the one running, or for the worker
@@ -93,7 +104,8 @@
         case 'ready':
           ready = true;
           title = message.title;
-          document.documentElement.dataset.ready = '';
+          document.documentElement.dataset.engineReady = '';
+          markReady();
           if (pending) runClick();
           break;
         case 'done':
@@ -229,7 +241,14 @@
       worker.postMessage({type: 'languages', languages: [...navigator.languages]});
     });
 
+    function markReady() {
+      document.documentElement.dataset.ready = '';
+    }
+
     startWorker();
+    compileModule().then((module) => {
+      if (module) markReady();
+    });
     if (firstWorkerFailed !== null) stopped(firstWorkerFailed);
 
     // Kept for visits without a network; a page from a file has none to keep.

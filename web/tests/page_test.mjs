@@ -5,6 +5,7 @@
 //
 // node page_test.mjs --browser chromium|firefox --group NAME --site FOLDER
 //                    --expectations expectations.cjs
+import {createHash} from 'node:crypto';
 import {cpSync, mkdtempSync, readFileSync, writeFileSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {createRequire} from 'node:module';
@@ -173,10 +174,53 @@ const groups = {
       }
       if (designed.kind === 'label') check(`${c.name} names its box`, c.for, designed.labelFor);
     }
-    check('a Content-Security-Policy of its own files and wasm', await page.$eval(
+    // The page's one script is inside it, allowed by the hash of its text
+    // and by nothing that would allow another.
+    const scripts = await page.$$eval('script', (all) => all.map((s) => ({src: s.src, text: s.textContent})));
+    check('one script, inside the page', scripts.map((s) => [s.src, s.text.length > 0]), [['', true]]);
+    const hash = createHash('sha256').update(scripts[0]?.text ?? '', 'utf8').digest('base64');
+    check('a Content-Security-Policy of its own files, its script and wasm', await page.$eval(
         'meta[http-equiv="Content-Security-Policy"]', (meta) => meta.content),
-    "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; style-src 'self'; img-src 'self'; " +
-        "object-src 'none'; base-uri 'none'; form-action 'none'");
+    `default-src 'self'; script-src 'self' 'sha256-${hash}' 'wasm-unsafe-eval'; style-src 'self'; ` +
+        "img-src 'self'; object-src 'none'; base-uri 'none'; form-action 'none'");
+  },
+
+  // Ready means a click is served: one pressed before the worker has
+  // answered waits for it, and is not lost.
+  async early(browser, url) {
+    const page = await browser.newPage();
+    page.on('pageerror', (error) => check(`no error in the page: ${error.message}`, false, true));
+    // The worker's messages held back until the test lets them through.
+    await page.evaluateOnNewDocument(() => {
+      const PageWorker = window.Worker;
+      const held = [];
+      window.workerHeld = true;
+      window.releaseWorker = () => {
+        window.workerHeld = false;
+        for (const deliver of held.splice(0)) deliver();
+      };
+      window.Worker = class extends PageWorker {
+        set onmessage(handler) {
+          super.onmessage = (event) => {
+            if (window.workerHeld) held.push(() => handler(event));
+            else handler(event);
+          };
+        }
+      };
+    });
+    await page.goto(url);
+    await page.waitForSelector('html[data-ready]', {timeout: 20000});
+    check('ready before the worker has answered', await page.evaluate(
+        () => 'engineReady' in document.documentElement.dataset), false);
+    await typeSeries(page, '1 2 3');
+    await page.click('#Button1');
+    await new Promise((done) => setTimeout(done, 300));
+    check('the early click waits for the worker', [await boxes(page), await clicksEnded(page)],
+        [{series: '1 2 3', result: '', report: ''}, 0]);
+    await page.evaluate(() => window.releaseWorker());
+    await waitForClicks(page, 1);
+    check('the early click served once the worker answered', [await boxes(page), await clicksEnded(page)],
+        [{series: '1,2,3', result: '1 3 2 ', report: ''}, 1]);
   },
 
   async clicks(browser, url) {
