@@ -391,9 +391,7 @@ EncodedRun EncodeRun(std::string chunk, std::size_t compareLength,
     std::size_t longest = 0;
     for (std::uint32_t k = starts[g]; k < starts[g + 1]; ++k)
       longest = std::max(longest, items[members[k]].size());
-    std::string longestRecord;
-    AppendRecord(std::string(longest, '0'), longestRecord);
-    AppendNumber(static_cast<std::uint64_t>(longestRecord.size()), out);
+    AppendNumber(static_cast<std::uint64_t>(PackedRecordSize(longest)), out);
     std::uint32_t previousB = 0;
     for (std::uint32_t k = starts[g]; k < starts[g + 1];) {
       const std::uint32_t b = greaterBefore[members[k]];

@@ -58,7 +58,7 @@ void Progress::Show(const char* phase, std::uint64_t done, std::optional<std::ui
 void Progress::Clear() {
   if (!shown_) return;
   ClearLineOnEndingSignal(false);
-  std::fputs("\r\033[K", stderr);
+  std::fputs(kClearLine, stderr);
   std::fflush(stderr);
   shown_ = false;
 }

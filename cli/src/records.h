@@ -46,6 +46,14 @@ inline void AppendRecord(std::string_view digits, std::string& out) {
   if (k < digits.size()) out += static_cast<char>((digits[k] - '0') * 16);
 }
 
+/// The size of the record of an item of `digits` digits: its count's
+/// varint and the digits two to a byte.
+inline std::size_t PackedRecordSize(std::uint64_t digits) {
+  std::size_t countBytes = 1;
+  for (std::uint64_t rest = digits; rest >= 0x80; rest >>= 7) ++countBytes;
+  return countBytes + static_cast<std::size_t>((digits + 1) / 2);
+}
+
 /// The size of the record that begins at `at` of `bytes`, which may hold
 /// less of it; 0 when `bytes` ends within its digit count.
 inline std::size_t RecordSize(std::string_view bytes, std::size_t at) {

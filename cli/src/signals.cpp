@@ -24,9 +24,6 @@ struct Slot {
 std::array<Slot, 4> slots;
 std::atomic<bool> lineShown{false};
 
-// Back to the line's start, and the line cleared.
-constexpr char kClearLine[] = "\r\033[K";
-
 sigset_t EndingSet() {
   sigset_t set;
   sigemptyset(&set);

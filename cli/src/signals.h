@@ -43,6 +43,10 @@ class RemovedOnSignal {
   int slot_;
 };
 
+/// What a terminal takes to clear the line it is on: back to the line's
+/// start, and the line erased from there.
+inline constexpr char kClearLine[] = "\r\033[K";
+
 /// Says whether a line that shows progress stands on standard error, which
 /// an ending signal clears before it ends the program. Async-signal-safe.
 void ClearLineOnEndingSignal(bool shown) noexcept;
