@@ -1004,9 +1004,15 @@ TEST_F(CliTest, ProgressLineClearedWhenASignalEndsTheProgram) {
       "while s=$(cut -d\" \" -f3 /proc/$p/stat) && [ $s != T ] && [ $s != Z ]; do sleep 0.05; "
       "done; "
       "kill -TERM $p; kill -CONT $p; wait $p; echo \" status $?\"' /dev/null");
-  EXPECT_NE(outcome.out.find("\rordering runs "), std::string::npos)
-      << testing::PrintToString(outcome.out);
-  EXPECT_NE(outcome.out.find("\r\033[K status 143"), std::string::npos)
+  // Each line ends "\033[K" after its text; only the clearing is "\r\033[K".
+  // What the shell then says of the signal (dash prints "Terminated") is the
+  // shell's, so only the order of the three is checked.
+  const std::size_t shown = outcome.out.rfind("\rordering runs ");
+  const std::size_t cleared = outcome.out.find("\r\033[K");
+  ASSERT_NE(shown, std::string::npos) << testing::PrintToString(outcome.out);
+  ASSERT_NE(cleared, std::string::npos) << testing::PrintToString(outcome.out);
+  EXPECT_LT(shown, cleared) << testing::PrintToString(outcome.out);
+  EXPECT_NE(outcome.out.find(" status 143", cleared), std::string::npos)
       << testing::PrintToString(outcome.out);
   EXPECT_EQ(Files(), (decltype(Files()){{"large.txt", LargeSeries().substr(0, 1 << 20)}}));
 }
