@@ -3,7 +3,8 @@
 # Markdown table of medians over repeats, ratios measured in one run: the
 # engine in WebAssembly in Chromium against the same program built natively
 # and run on one processor; the page ready against a bare page of the same
-# five controls; the files' compressed size; a key press in a box of a MiB;
+# five controls; the files' compressed size; a key press in a box of a MiB,
+# in the page and in the bare page;
 # and the click on a MiB against setting both boxes' texts.
 set -eu
 cd "$(dirname "$0")/.."

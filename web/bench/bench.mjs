@@ -88,25 +88,36 @@ for (const name of ['chromium', 'firefox']) {
   rows.push([`${name}: page ready, the worker answered / bare page loaded`, ms(median(engineReady)),
     ms(median(bareLoad)), (median(engineReady) / median(bareLoad)).toFixed(2)]);
 
-  // A key press in a box of a MiB: from the key to the next frame drawn.
+  // A key press in a box of a MiB: from the key to the next frame drawn, in
+  // the page and in the bare page, whose box is the same and which runs no
+  // script of its own: what the browser itself takes for the key.
   let series = '';
   for (let i = 0; series.length < 1 << 20; ++i) series += String((i * 7919) % 1000000) + ' ';
   series = series.slice(0, 1 << 20);
-  await page.$eval('#Edit1', (box, text) => { box.value = text; }, series);
-  await page.focus('#Edit1');
-  await page.keyboard.press('End');
-  await page.evaluate(() => {
-    window.keyTimes = [];
-    document.getElementById('Edit1').addEventListener('keydown', (event) => {
-      const start = event.timeStamp;
-      requestAnimationFrame(() => setTimeout(() => window.keyTimes.push(performance.now() - start)));
+  const keyPress = async (url) => {
+    await page.goto(url);
+    await loaded();
+    await page.$eval('#Edit1', (box, text) => { box.value = text; }, series);
+    await page.focus('#Edit1');
+    await page.keyboard.press('End');
+    await page.evaluate(() => {
+      window.keyTimes = [];
+      document.getElementById('Edit1').addEventListener('keydown', (event) => {
+        const start = event.timeStamp;
+        requestAnimationFrame(() => setTimeout(() => window.keyTimes.push(performance.now() - start)));
+      });
     });
-  });
-  for (let i = 0; i < repeats; ++i) {
-    await page.keyboard.press('5');
-    await new Promise((done) => setTimeout(done, 200));
-  }
-  rows.push([`${name}: key press in a box of a MiB`, ms(median(await page.evaluate(() => window.keyTimes))), '', '']);
+    for (let i = 0; i < repeats; ++i) {
+      await page.keyboard.press('5');
+      await new Promise((done) => setTimeout(done, 200));
+    }
+    return median(await page.evaluate(() => window.keyTimes));
+  };
+  const bareKey = await keyPress(bareServer.url);
+  const pageKey = await keyPress(server.url);
+  rows.push([`${name}: key press in a box of a MiB / the same in the bare page`, ms(pageKey), ms(bareKey),
+    (pageKey / bareKey).toFixed(2)]);
+  await page.waitForSelector('html[data-engine-ready]');
 
   // The click on a MiB, to the frame that shows its result, against setting
   // both boxes' texts to the same texts, to the next frame.
