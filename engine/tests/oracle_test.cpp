@@ -89,7 +89,7 @@ TEST_P(ThreadsTest, ChangeNothingOnLongSeries) {
   const std::string oneThread = quirkrank::detail::SortSeries(
       items, collation, ReplayStrategy::kCheapest, kCheapestPath, quirkrank::testing::kOneThread);
   EXPECT_EQ(quirkrank::detail::SortSeries(items, collation, ReplayStrategy::kCheapest,
-                                          kCheapestPath, quirkrank::detail::Parallelism{4, 1}),
+                                          kCheapestPath, quirkrank::platform::Parallelism{4, 1}),
             oneThread);
   for (const auto& threads : quirkrank::testing::kForcedThreads)
     EXPECT_EQ(quirkrank::detail::SortSeries(items, collation, ReplayStrategy::kCheapest,

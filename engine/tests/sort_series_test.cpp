@@ -250,7 +250,7 @@ TEST(SortSeriesTest, RunsOnThreadsFromTwoSmallestPiecesOn) {
   // What the engine's documentation promises about when threads start.
   using quirkrank::detail::kItemsPerPiece;
   using quirkrank::detail::kShortestThreadedSeries;
-  const quirkrank::detail::Parallelism twoThreads{2, 1};
+  const quirkrank::platform::Parallelism twoThreads{2, 1};
   EXPECT_EQ(twoThreads.PieceCount(kShortestThreadedSeries - 1, kItemsPerPiece), 1U);
   EXPECT_EQ(twoThreads.PieceCount(kShortestThreadedSeries, kItemsPerPiece), 2U);
 }

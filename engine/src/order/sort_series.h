@@ -21,13 +21,13 @@ namespace quirkrank::detail {
 [[nodiscard]] std::string SortSeries(std::span<const std::string_view> items,
                                      const std::locale& collation, ReplayStrategy strategy,
                                      CollationPath path = CollationPath::kCheapest,
-                                     const Parallelism& parallelism = {});
+                                     const platform::Parallelism& parallelism = {});
 
 /// The same for items held as strings.
 [[nodiscard]] std::string SortSeries(std::span<const std::string> items,
                                      const std::locale& collation, ReplayStrategy strategy,
                                      CollationPath path = CollationPath::kCheapest,
-                                     const Parallelism& parallelism = {});
+                                     const platform::Parallelism& parallelism = {});
 
 }  // namespace quirkrank::detail
 

@@ -297,7 +297,7 @@ std::string NormalizeSeries(std::string_view text) {
 }
 
 void NormalizeSeriesInPlace(std::span<char> text) {
-  detail::ForEachPiece(
+  platform::ForEachPiece(
       text.size(), detail::kNormalizedBytesPerPiece, [text](std::size_t begin, std::size_t end) {
         char* const bytes = text.data();
         constexpr std::size_t kStretch = 256;
@@ -337,7 +337,8 @@ std::vector<std::string> SplitSeries(std::string_view text) {
 
 SeriesItems::SeriesItems(std::string_view text)
     : SeriesItems(
-          text, std::min(detail::UsableProcessors(), text.size() / detail::SeriesCut::kPieceBytes),
+          text,
+          std::min(platform::UsableProcessors(), text.size() / detail::SeriesCut::kPieceBytes),
           true) {}
 
 SeriesItems::SeriesItems(std::string_view text, std::size_t pieces, bool onThreads) : text_(text) {
@@ -371,10 +372,10 @@ void SeriesItems::CutInPieces(std::string_view text, std::size_t pieces, bool on
   };
   std::vector<Piece> found(pieces);
   const auto eachPiece = [onThreads](std::size_t count, auto work) {
-    detail::ForEachPiece(count, onThreads ? 1 : count + 1,
-                         [&work](std::size_t begin, std::size_t end) {
-                           for (std::size_t piece = begin; piece < end; ++piece) work(piece);
-                         });
+    platform::ForEachPiece(count, onThreads ? 1 : count + 1,
+                           [&work](std::size_t begin, std::size_t end) {
+                             for (std::size_t piece = begin; piece < end; ++piece) work(piece);
+                           });
   };
   eachPiece(pieces, [&](std::size_t piece) {
     const std::size_t begin = starts[piece];
@@ -490,7 +491,7 @@ bool SeriesItems::ReserveItems(std::size_t capacity) noexcept {
   items_.reset(static_cast<std::string_view*>(block));
   itemCapacity_ = capacity;
   // The views are written once from end to end, which huge pages make cheaper.
-  detail::AdviseHugePagesWithin(block, bytes);
+  platform::AdviseHugePagesWithin(block, bytes);
   return true;
 }
 
