@@ -75,11 +75,10 @@
 namespace quirkrank::cli {
 namespace {
 
-// A chunk's share of the budget. A chunk of items of one digit each holds an
-// item for every two bytes, and each item takes 16 bytes of views (and as
-// much room set aside for them) and 16 of the run's tables; the run's bytes
-// take about as many as the chunk.
-constexpr std::uint64_t kChunkShare = 26;
+// A chunk's share of the budget. A chunk of empty items holds an item for
+// every byte, and each item takes 16 bytes of views and 16 of the run's
+// tables; the run's bytes take about as many as the chunk.
+constexpr std::uint64_t kChunkShare = 40;
 // The most chunks surveyed or ordered into runs at once, each on a thread of
 // its own: the chunks share the chunk's share of the budget, and smaller
 // runs mean more of them to merge.
@@ -141,8 +140,9 @@ void ForEachChunkInOrder(InputChunks& input, std::size_t chunkBytes, std::size_t
   std::string chunk;
   while (input.Next(chunkBytes, chunk)) {
     if (pending.size() == atOnce) retireFirst();
+    InputChunks::ChunkOrigin origin = input.Origin(chunk);
     pending.push_back(std::async(
-        policy, [&work, taken = std::move(chunk), origin = input.Origin()]() mutable {
+        policy, [&work, taken = std::move(chunk), origin = std::move(origin)]() mutable {
           return work(std::move(taken), std::move(origin));
         }));
     chunk = std::string();
@@ -154,11 +154,20 @@ std::size_t BufferBytes(std::uint64_t share) {
   return static_cast<std::size_t>(std::clamp<std::uint64_t>(share, 4096, kMostBuffer));
 }
 
-// The items of a chunk, as the whole text's split gives them.
+// The items of a chunk, as the whole text's split gives them: the chunk's
+// own split, without the first item where the chunk skips it.
 struct ChunkItems {
-  explicit ChunkItems(std::string& chunk)
-      : series((quirkrank::NormalizeSeriesInPlace(chunk), std::string_view(chunk))) {}
+  ChunkItems(std::string& chunk, const InputChunks::ChunkOrigin& origin)
+      : series((quirkrank::NormalizeSeriesInPlace(chunk), std::string_view(chunk))),
+        skipped(origin.SkipsFirstItem() ? 1 : 0),
+        items(series.items().subspan(skipped)) {}
+  // Where the item at `index` of items() begins in the chunk.
+  [[nodiscard]] std::size_t SourceOffset(std::size_t index) const noexcept {
+    return series.SourceOffset(index + skipped);
+  }
   quirkrank::SeriesItems series;
+  std::size_t skipped;
+  std::span<const std::string_view> items;
 };
 
 // The first reading: the compared length, the items, and the first failure,
@@ -180,16 +189,16 @@ struct ChunkSurvey {
 ChunkSurvey SurveyChunk(const InputChunks& input, std::string chunk,
                         const InputChunks::ChunkOrigin& origin) {
   ChunkSurvey survey;
-  const ChunkItems items(chunk);
+  const ChunkItems items(chunk, origin);
   const quirkrank::SeriesItems& series = items.series;
   try {
-    survey.compareLength = quirkrank::CompareLengthOf(series.items());
+    survey.compareLength = quirkrank::CompareLengthOf(items.items);
   } catch (const quirkrank::EConvertError& error) {
-    survey.failure = BadCharacter(
-        input.Locate(origin, chunk, series.SourceOffset(error.item())), error.what());
+    survey.failure = BadCharacter(input.Locate(origin, chunk, items.SourceOffset(error.item())),
+                                  error.what());
     return survey;
   }
-  survey.items = series.items().size();
+  survey.items = items.items.size();
   // A NUL ends the text for the split: nothing after it is looked at.
   if (const std::size_t nul = series.SplitLength(); nul < chunk.size()) {
     survey.failure =
@@ -228,7 +237,8 @@ Survey SurveyInput(InputChunks& input, std::size_t chunkBytes, std::size_t atOnc
       whole->swap(first);
       return survey;
     }
-    retire(SurveyChunk(input, std::move(first), input.Origin()));
+    InputChunks::ChunkOrigin origin = input.Origin(first);
+    retire(SurveyChunk(input, std::move(first), origin));
   }
   auto work = [&](std::string chunk, const InputChunks::ChunkOrigin& origin) {
     if (failed) return ChunkSurvey{};
@@ -356,10 +366,10 @@ void AppendNumber(Number number, std::string& out) {
 }
 
 // Cuts `chunk` into items and makes their run.
-EncodedRun EncodeRun(std::string chunk, std::size_t compareLength,
-                     const std::collate<char>& collate) {
-  const ChunkItems chunkItems(chunk);
-  const std::span<const std::string_view> items = chunkItems.series.items();
+EncodedRun EncodeRun(std::string chunk, const InputChunks::ChunkOrigin& origin,
+                     std::size_t compareLength, const std::collate<char>& collate) {
+  const ChunkItems chunkItems(chunk, origin);
+  const std::span<const std::string_view> items = chunkItems.items;
   EncodedRun run;
   run.items = items.size();
   if (items.empty()) return run;
@@ -804,8 +814,8 @@ void SortBeyondMemory(const ExternalRequest& request, const std::locale& collati
     const std::size_t atOnce = ChunksAtOnce(request.budget);
     const std::size_t runChunkBytes = request.runBytes > 0 ? chunkBytes : chunkBytes / (atOnce + 1);
     std::uint64_t end = 0;
-    auto work = [&](std::string chunk, const InputChunks::ChunkOrigin&) {
-      return EncodeRun(std::move(chunk), survey.compareLength, collate);
+    auto work = [&](std::string chunk, const InputChunks::ChunkOrigin& origin) {
+      return EncodeRun(std::move(chunk), origin, survey.compareLength, collate);
     };
     ForEachChunkInOrder(input, runChunkBytes, atOnce, work, [&](EncodedRun run) {
       if (run.items > 0) {

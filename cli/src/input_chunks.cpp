@@ -12,12 +12,19 @@
 namespace quirkrank::cli {
 namespace {
 
-// The split's blanks are the codes 1 to 32.
-bool IsBlank(char c) noexcept { return c >= 1 && c <= 32; }
+// The split's separators: the blanks, codes 1 to 32, and the comma. A
+// space becomes a comma before the split; the other blanks stay blanks.
+bool IsSeparator(char c) noexcept { return (c >= 1 && c <= 32) || c == ','; }
+bool IsComma(char c) noexcept { return c == ',' || c == ' '; }
+bool IsBlankOnly(char c) noexcept { return c >= 1 && c < 32; }
 
-// Whether the text may be cut between `before` and `after`: see InputChunks.
-bool IsCut(char before, char after) noexcept {
-  return (IsBlank(before) || before == ',') && !IsBlank(after) && after != ',' && after != '\0';
+// Whether the split of the whole text stands just after an item at `cut` of
+// `chunk`, a place after a separator: see InputChunks. The chunk starts
+// after an item when `startsAfterItem`.
+bool AfterItemAt(std::string_view chunk, std::size_t cut, bool startsAfterItem) noexcept {
+  for (std::size_t at = cut; at > 0; --at)
+    if (!IsBlankOnly(chunk[at - 1])) return !IsComma(chunk[at - 1]);
+  return startsAfterItem;
 }
 
 // Each read asks for at least this much.
@@ -77,6 +84,8 @@ void InputChunks::Rewind() {
   carry_.clear();
   carryParts_.clear();
   parts_.clear();
+  startsAfterItem_ = false;
+  carryStartsAfterItem_ = false;
   bytesRead_ = 0;
   ended_ = false;
   for (const auto& source : sources_) {
@@ -123,13 +132,15 @@ bool InputChunks::Next(std::size_t size, std::string& chunk) {
   carry_.clear();
   parts_.swap(carryParts_);
   carryParts_.clear();
+  startsAfterItem_ = carryStartsAfterItem_;
   if (chunk.empty() && ended_) return false;
   // Every place below `searched` has been looked at as a cut; the first cut
   // at `size` or beyond ends the chunk.
   std::size_t searched = std::max<std::size_t>(size, 1);
   for (;;) {
     for (std::size_t p = searched; p < chunk.size(); ++p) {
-      if (!IsCut(chunk[p - 1], chunk[p])) continue;
+      if (!IsSeparator(chunk[p - 1])) continue;
+      carryStartsAfterItem_ = AfterItemAt(chunk, p, startsAfterItem_);
       CarryFrom(chunk, p);
       return true;
     }
@@ -186,8 +197,12 @@ void InputChunks::CarryFrom(std::string& chunk, std::size_t cut) {
   chunk.resize(cut);
 }
 
-InputChunks::ChunkOrigin InputChunks::Origin() const {
+InputChunks::ChunkOrigin InputChunks::Origin(std::string_view chunk) const {
   ChunkOrigin origin;
+  if (startsAfterItem_) {
+    const auto first = std::find_if_not(chunk.begin(), chunk.end(), IsBlankOnly);
+    origin.skipsFirstItem_ = first != chunk.end() && IsComma(*first);
+  }
   for (const Part& part : parts_) {
     origin.parts_.emplace_back(part.begin, part.line);
     origin.sources_.push_back(part.source);
@@ -196,7 +211,7 @@ InputChunks::ChunkOrigin InputChunks::Origin() const {
 }
 
 TextPlace InputChunks::Locate(std::string_view chunk, std::size_t offset) const {
-  return Locate(Origin(), chunk, offset);
+  return Locate(Origin(chunk), chunk, offset);
 }
 
 TextPlace InputChunks::Locate(const ChunkOrigin& origin, std::string_view chunk,

@@ -28,10 +28,20 @@ struct TextPlace {
 /// split cuts exactly where it would cut the whole text, and read a second
 /// time from its start on request.
 ///
-/// A chunk ends after a blank or a comma, and the next one starts with a
-/// character that is neither, nor a NUL. There the split of the whole text
-/// has just ended an item or a comma and begins the next item, so the items
-/// of the chunks, one chunk after another, are the items of the whole text.
+/// A chunk ends after a separator: a blank or a comma. Outside a quoted item
+/// the split of the whole text stands there between two items, in one of two
+/// states, which differ only in what a comma does next. Just after a comma
+/// (or a space, which becomes one) the split has taken its separator, and a
+/// further comma ends an empty item; that is where the split of any text
+/// starts. Just after an item, and through the blanks that follow it, a
+/// comma is the item's separator and ends no item. So a chunk that starts in
+/// the second state is split as a text of its own, but for one empty item at
+/// its start when its first character after blanks is a comma: that item the
+/// whole text does not have, and the chunk leaves it out (SkipsFirstItem()).
+/// Cuts within a run of separators keep every empty item of the run, one
+/// chunk after another, so a run of any length takes chunks of the size
+/// asked for.
+///
 /// The one exception is a cut inside a quoted item, which a blank or comma
 /// can stand in: the chunk's split then ends the item at the cut, after that
 /// blank or comma, which is not a digit. So the item holds a character that
@@ -63,16 +73,22 @@ class InputChunks {
   /// The bytes read so far in this reading.
   [[nodiscard]] std::uint64_t BytesRead() const noexcept { return bytesRead_; }
 
-  /// Where the parts of a chunk come from: what Locate() needs to know of
-  /// a chunk once later ones have been read.
+  /// Where the parts of a chunk come from, what Locate() needs to know of
+  /// a chunk once later ones have been read, and whether the chunk's first
+  /// item is one that the whole text does not have.
   class ChunkOrigin {
+   public:
+    [[nodiscard]] bool SkipsFirstItem() const noexcept { return skipsFirstItem_; }
+
+   private:
     friend class InputChunks;
     std::vector<std::pair<std::size_t, std::uint64_t>> parts_;  // (begin, line) of a source
     std::vector<std::size_t> sources_;
+    bool skipsFirstItem_ = false;
   };
 
-  /// The origin of the chunk that Next() gave last.
-  [[nodiscard]] ChunkOrigin Origin() const;
+  /// The origin of `chunk`, the chunk that Next() gave last.
+  [[nodiscard]] ChunkOrigin Origin(std::string_view chunk) const;
 
   /// Where the byte at `offset` of the last chunk stands.
   [[nodiscard]] TextPlace Locate(std::string_view chunk, std::size_t offset) const;
@@ -107,6 +123,9 @@ class InputChunks {
   std::string carry_;             // read beyond the last cut
   std::vector<Part> parts_;       // of the last chunk
   std::vector<Part> carryParts_;  // of carry_
+  // Whether the last chunk, and the carry, start just after an item.
+  bool startsAfterItem_ = false;
+  bool carryStartsAfterItem_ = false;
   std::uint64_t bytesRead_ = 0;
   bool ended_ = false;
 };

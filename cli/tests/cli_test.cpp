@@ -197,7 +197,9 @@ const std::vector<std::string> kClickTexts = {
     "\"12\",3",   "5 4 3 2 1", "1,10", "10,1",    "2 22 222",   "12 3",
     "3 12",       "007 7",     "3,,1", "4 5 43",  "5 13 10 12", "1\t2\n3\r\n4",
     "1 2 x",      "1 -5 x",    "0x1F", "\"1 2\"", "1 \xC3\xA9", "\xFF",
-    "\"a\"\"b\"", "1,\"2,3 4"};
+    "\"a\"\"b\"", "1,\"2,3 4",
+    // Blanks between an item and its comma, and between a comma and the next.
+    "1\n\n,2",   "1\t\t,,2", "\n\n,1",  "\"1\"\n\n,2", ",\n\n,\n,", "1 \n,2"};
 
 TEST_F(CliTest, ShowsWhatTheClickShows) {
   for (const std::string& text : kClickTexts) {
@@ -732,6 +734,74 @@ TEST_F(CliTest, KeepsWithinTheAddressSpaceLimit) {
   }
 #endif
 }
+
+// The shapes of input that each take memory in their own way: many items a
+// byte (empty ones, between runs of every separator), few (one blank after
+// another), one item far longer than the others, and a tie group that every
+// run holds. Each is some megabytes, so that holding much more than a budget
+// of 1 MiB on any of them goes beyond the limit below.
+struct BudgetShape {
+  std::string name;
+  std::string text;
+};
+
+void PrintTo(const BudgetShape& shape, std::ostream* out) { *out << shape.name; }
+
+std::string Repeated(const std::string& piece, std::size_t times) {
+  std::string text;
+  text.reserve(piece.size() * times);
+  for (std::size_t i = 0; i < times; ++i) text += piece;
+  return text;
+}
+
+std::vector<BudgetShape> BudgetShapes() {
+  std::mt19937 random(20261227);
+  std::uniform_int_distribution<int> digit(0, 9);
+  std::string numbers;
+  while (numbers.size() < (std::size_t{4} << 20)) {
+    for (int length = digit(random); length >= 0; --length)
+      numbers += static_cast<char>('0' + digit(random));
+    numbers += '\n';
+  }
+  std::string hugeAmongSmall;
+  for (int i = 0; i < 100000; ++i) hugeAmongSmall += std::to_string(random() % 100000) + "\n";
+  hugeAmongSmall.insert(hugeAmongSmall.size() / 2, std::string(30 << 20, '3') + "\n");
+  // Items that all spell " one" at the compared length, now and then after
+  // a greater one.
+  std::string ties;
+  while (ties.size() < (std::size_t{4} << 20))
+    ties += (digit(random) < 3 ? "2\n1" : "1") + std::string(static_cast<std::size_t>(digit(random)), '0') + "\n";
+  const std::size_t mebibytes = std::size_t{1} << 20;
+  return {{"random_numbers", numbers},
+          {"commas", std::string(4 * mebibytes, ',') + "7\n"},
+          {"comma_space", Repeated(", ", 2 * mebibytes) + "7\n"},
+          {"comma_line_break", Repeated(",\n", 3 * mebibytes / 2) + "7\n"},
+          {"tab_comma", Repeated("\t,", 3 * mebibytes / 2) + "7\n"},
+          {"spaces", "1" + std::string(4 * mebibytes, ' ') + "7\n"},
+          {"line_breaks", "1" + std::string(80 * mebibytes, '\n') + "7\n"},
+          {"huge_number_among_small", hugeAmongSmall},
+          {"tie_group_in_every_run", ties}};
+}
+
+class BudgetShapeTest : public CliTest, public testing::WithParamInterface<BudgetShape> {};
+
+// With the least budget, under an address space limit far below what the
+// input would take in memory, every shape is ordered as in memory.
+TEST_P(BudgetShapeTest, KeepsWithinTheLeastBudget) {
+  WriteFile(work_ / "shape.txt", GetParam().text);
+  const Outcome inMemory = Run({"shape.txt"});
+  ASSERT_EQ(inMemory.status, 0);
+#if defined(QUIRKRANK_ASAN)
+  // AddressSanitizer needs more address space than the limit leaves.
+  const std::string limit;
+#else
+  const std::string limit = "ulimit -v " + std::to_string(64 * 1024) + ";";
+#endif
+  EXPECT_EQ(Run({"-S", "1M", "shape.txt"}, "", limit), inMemory);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, BudgetShapeTest, testing::ValuesIn(BudgetShapes()),
+                         [](const testing::TestParamInfo<BudgetShape>& test) { return test.param.name; });
 
 // An input too large to be sure it fits is counted first: one whose items
 // do not fit goes through temporary files, read again from the start, and
