@@ -21,6 +21,7 @@
 
 #include "cli_error.h"
 #include "input_chunks.h"
+#include "long_items.h"
 #include "quirkrank/engine.h"
 #include "quirkrank/platform/parallel.h"
 #include "records.h"
@@ -116,18 +117,19 @@ std::size_t ChunksAtOnce(std::uint64_t budget) {
   return std::min(ThreadsFor(budget), kMostChunksAtOnce);
 }
 
-// Hands the chunks of `input`, of `chunkBytes` each, to `work(chunk, origin)`
-// on threads of their own, at most `atOnce` at a time (so that with the one
+// Hands the pieces of `input`, chunks of `chunkBytes` each and long items
+// (whose digits go into `store`, where there is one), to `work(piece)` on
+// threads of their own, at most `atOnce` at a time (so that with the one
 // being read `atOnce` + 1 chunks are held), and the results to
-// `retire(result)` on the calling thread, in the chunks' order. With
-// `atOnce` 1, each chunk's work is done on the calling thread when it is
+// `retire(result)` on the calling thread, in the pieces' order. With
+// `atOnce` 1, each piece's work is done on the calling thread when it is
 // retired, as it is where no thread can be had. What a work throws is
-// rethrown by the retiring; whatever ends the
-// call, every work has ended when it returns.
+// rethrown by the retiring; whatever ends the call, every work has ended
+// when it returns.
 template <typename Work, typename Retire>
-void ForEachChunkInOrder(InputChunks& input, std::size_t chunkBytes, std::size_t atOnce, Work& work,
-                         Retire retire) {
-  using Result = std::invoke_result_t<Work&, std::string, InputChunks::ChunkOrigin>;
+void ForEachPieceInOrder(InputChunks& input, std::size_t chunkBytes, std::size_t atOnce,
+                         LongItemStore* store, Work& work, Retire retire) {
+  using Result = std::invoke_result_t<Work&, InputChunks::Piece>;
   // Where no thread can be had, the work waits for its retiring.
   const std::launch policy =
       atOnce > 1 ? std::launch::async | std::launch::deferred : std::launch::deferred;
@@ -137,15 +139,13 @@ void ForEachChunkInOrder(InputChunks& input, std::size_t chunkBytes, std::size_t
     pending.pop_front();
     retire(first.get());
   };
-  std::string chunk;
-  while (input.Next(chunkBytes, chunk)) {
+  InputChunks::Piece piece;
+  while (input.Next(chunkBytes, piece, store)) {
     if (pending.size() == atOnce) retireFirst();
-    InputChunks::ChunkOrigin origin = input.Origin(chunk);
-    pending.push_back(std::async(
-        policy, [&work, taken = std::move(chunk), origin = std::move(origin)]() mutable {
-          return work(std::move(taken), std::move(origin));
-        }));
-    chunk = std::string();
+    pending.push_back(std::async(policy, [&work, taken = std::move(piece)]() mutable {
+      return work(std::move(taken));
+    }));
+    piece = InputChunks::Piece();
   }
   while (!pending.empty()) retireFirst();
 }
@@ -186,9 +186,17 @@ struct ChunkSurvey {
   std::optional<CliError> failure;
 };
 
-ChunkSurvey SurveyChunk(const InputChunks& input, std::string chunk,
-                        const InputChunks::ChunkOrigin& origin) {
+ChunkSurvey SurveyChunk(const InputChunks& input, InputChunks::Piece piece) {
   ChunkSurvey survey;
+  if (piece.longItem) {
+    // Far more digits than spell the longest compared key.
+    survey.items = 1;
+    if (!piece.longItem->failure.empty())
+      survey.failure = CliError(kBadCharacter, piece.longItem->failure);
+    return survey;
+  }
+  std::string& chunk = piece.text;
+  const InputChunks::ChunkOrigin& origin = piece.origin;
   const ChunkItems items(chunk, origin);
   const quirkrank::SeriesItems& series = items.series;
   try {
@@ -210,14 +218,14 @@ ChunkSurvey SurveyChunk(const InputChunks& input, std::string chunk,
 
 // `wholeBytes`, when not 0, is the most that is ordered in memory: a first
 // chunk that holds the whole input and no more than that is handed back in
-// `whole`, unlooked at. The chunks after the first are surveyed `atOnce` at
+// `whole`, unlooked at. The pieces after the first are surveyed `atOnce` at
 // a time, in `chunkBytes` shared among them.
 Survey SurveyInput(InputChunks& input, std::size_t chunkBytes, std::size_t atOnce,
-                   Progress* progress, std::size_t wholeBytes, std::string* whole) {
+                   Progress* progress, std::size_t wholeBytes, InputChunks::Piece* whole) {
   Survey survey;
   std::optional<CliError> failure;
-  // Set once a failure is retired, when every chunk before it has been:
-  // the chunks after it need no work.
+  // Set once a failure is retired, when every piece before it has been:
+  // the pieces after it need no work.
   std::atomic<bool> failed{false};
   const auto retire = [&](ChunkSurvey chunk) {
     if (progress) progress->Show("reading", input.BytesRead(), input.KnownSize());
@@ -231,20 +239,19 @@ Survey SurveyInput(InputChunks& input, std::size_t chunkBytes, std::size_t atOnc
     survey.items += chunk.items;
   };
   {
-    std::string first;
+    InputChunks::Piece first;
     if (!input.Next(chunkBytes, first)) return survey;
-    if (wholeBytes > 0 && input.AtEnd() && first.size() <= wholeBytes) {
-      whole->swap(first);
+    if (wholeBytes > 0 && input.AtEnd() && !first.longItem && first.text.size() <= wholeBytes) {
+      *whole = std::move(first);
       return survey;
     }
-    InputChunks::ChunkOrigin origin = input.Origin(first);
-    retire(SurveyChunk(input, std::move(first), origin));
+    retire(SurveyChunk(input, std::move(first)));
   }
-  auto work = [&](std::string chunk, const InputChunks::ChunkOrigin& origin) {
+  auto work = [&](InputChunks::Piece piece) {
     if (failed) return ChunkSurvey{};
-    return SurveyChunk(input, std::move(chunk), origin);
+    return SurveyChunk(input, std::move(piece));
   };
-  ForEachChunkInOrder(input, chunkBytes / (atOnce + 1), atOnce, work, retire);
+  ForEachPieceInOrder(input, chunkBytes / (atOnce + 1), atOnce, nullptr, work, retire);
   if (failure) throw *failure;
   return survey;
 }
@@ -366,9 +373,30 @@ void AppendNumber(Number number, std::string& out) {
 }
 
 // Cuts `chunk` into items and makes their run.
-EncodedRun EncodeRun(std::string chunk, const InputChunks::ChunkOrigin& origin,
-                     std::size_t compareLength, const std::collate<char>& collate) {
-  const ChunkItems chunkItems(chunk, origin);
+// The run of one long item, whose digits the store keeps: a group of one
+// member, which no greater item in the run precedes.
+EncodedRun EncodeLongItemRun(const InputChunks::LongItem& item, std::size_t compareLength,
+                             const std::collate<char>& collate) {
+  std::string spelling;
+  quirkrank::AppendKeyPrefix(item.head, compareLength, spelling);
+  const std::string key = collate.transform(spelling.data(), spelling.data() + spelling.size());
+  EncodedRun run;
+  run.items = 1;
+  std::string& out = run.bytes;
+  AppendNumber(static_cast<std::uint32_t>(key.size()), out);
+  out += key;
+  AppendNumber(std::uint64_t{1}, out);
+  AppendNumber(static_cast<std::uint64_t>(ReferenceSize(item.digits)), out);
+  AppendBatchHeader(0, 1, out);
+  AppendReference(item.digits, item.offset, out);
+  return run;
+}
+
+EncodedRun EncodeRun(InputChunks::Piece piece, std::size_t compareLength,
+                     const std::collate<char>& collate) {
+  if (piece.longItem) return EncodeLongItemRun(*piece.longItem, compareLength, collate);
+  std::string& chunk = piece.text;
+  const ChunkItems chunkItems(chunk, piece.origin);
   const std::span<const std::string_view> items = chunkItems.items;
   EncodedRun run;
   run.items = items.size();
@@ -554,35 +582,34 @@ std::pair<Run, std::uint64_t> MergeIntoRun(std::span<const Run> runs, TemporaryF
   return {Run{&file, offset, items, end - offset}, end};
 }
 
-// The result, through a buffer: each item followed by a space, or a line break.
+// The result, through a buffer: each item followed by a space, or a line
+// break. The digits of a long item come from the store, a buffer at a time.
 class ResultWriter {
  public:
-  ResultWriter(ResultOutput& output, bool lines, std::size_t bufferBytes)
+  ResultWriter(ResultOutput& output, bool lines, std::size_t bufferBytes, LongItemStore& longItems)
       : output_(output),
         separator_(lines ? '\n' : ' '),
-        bufferBytes_(bufferBytes),
-        buffer_(new char[bufferBytes]) {}
+        bufferBytes_(std::max<std::size_t>(bufferBytes, kMostHeldDigits + 2)),
+        buffer_(new char[bufferBytes_]),
+        longItems_(longItems) {}
   // Writes the item of the whole record at `record`.
   void Record(const char* record) {
-    // The digit count is below 128 in all but items of many digits.
-    std::uint64_t digits = static_cast<unsigned char>(record[0]);
-    if (digits >= 0x80) {
-      std::size_t at = 0;
-      ReadVarint(std::string_view(record, 10), at, digits);
-    }
-    // Unpacking writes one byte beyond an odd count, which the separator takes.
-    if (used_ + digits + 2 > bufferBytes_) {
+    const RecordDigits read = ReadRecord(record);
+    if (read.packed == nullptr) {
       Flush();
-      if (digits + 2 > bufferBytes_) {
-        std::string item(static_cast<std::size_t>(digits) + 2, separator_);
-        item.resize(UnpackRecord(record, item.data()) + 1);
-        item.back() = separator_;
-        const std::string_view piece(item);
-        output_.Write(std::span(&piece, 1));
-        return;
-      }
+      longItems_.ReadItem(read.offset, read.digits, [&](std::string_view digits) {
+        output_.Write(std::span(&digits, 1));
+      });
+      const std::string_view separator(&separator_, 1);
+      output_.Write(std::span(&separator, 1));
+      return;
     }
-    used_ += UnpackRecord(record, buffer_.get() + used_);
+    // Unpacking writes one byte beyond an odd count, which the separator
+    // takes; a buffer holds the longest record's digits.
+    const auto digits = static_cast<std::size_t>(read.digits);
+    if (used_ + digits + 2 > bufferBytes_) Flush();
+    UnpackDigits(read.packed, digits, buffer_.get() + used_);
+    used_ += digits;
     buffer_[used_++] = separator_;
   }
   void Flush() {
@@ -596,6 +623,7 @@ class ResultWriter {
   char separator_;
   std::size_t bufferBytes_;
   std::unique_ptr<char[]> buffer_;
+  LongItemStore& longItems_;
   std::size_t used_ = 0;
 };
 
@@ -789,23 +817,26 @@ void SortBeyondMemory(const ExternalRequest& request, const std::locale& collati
   const std::collate<char>& collate = std::use_facet<std::collate<char>>(collation);
   const std::size_t chunkBytes = ChunkBytes(request);
   InputChunks input(request.files, request.temporaryFolder);
-  std::string whole;
+  InputChunks::Piece whole;
   // An input that one chunk holds, such as a short one from a pipe, is
   // ordered in memory.
   const std::size_t wholeBytes = request.runBytes > 0 ? 0 : chunkBytes;
   const Survey survey = SurveyInput(input, chunkBytes, ChunksAtOnce(request.budget),
                                     request.progress, wholeBytes, &whole);
-  if (input.AtEnd() && !whole.empty()) {
-    std::string result =
-        OrderInMemory(whole, [&](std::size_t offset) { return input.Locate(whole, offset); });
+  if (input.AtEnd() && !whole.text.empty()) {
+    std::string result = OrderInMemory(whole.text, [&](std::size_t offset) {
+      return input.Locate(whole.origin, whole.text, offset);
+    });
     WriteOrdered(result, request.lines, output);
     return;
   }
   const std::optional<std::uint64_t> inputSize = input.BytesRead();
 
-  // The runs, in series order, one after another in one file.
+  // The runs, in series order, one after another in one file, and the
+  // digits of the long items.
   std::vector<Run> runs;
   auto store = std::make_unique<TemporaryFile>(request.temporaryFolder);
+  LongItemStore longItems(request.temporaryFolder, BufferBytes(request.budget / 16));
   input.Rewind();
   {
     // Several chunks are cut and ordered into runs at once, each on a
@@ -814,10 +845,10 @@ void SortBeyondMemory(const ExternalRequest& request, const std::locale& collati
     const std::size_t atOnce = ChunksAtOnce(request.budget);
     const std::size_t runChunkBytes = request.runBytes > 0 ? chunkBytes : chunkBytes / (atOnce + 1);
     std::uint64_t end = 0;
-    auto work = [&](std::string chunk, const InputChunks::ChunkOrigin& origin) {
-      return EncodeRun(std::move(chunk), origin, survey.compareLength, collate);
+    auto work = [&](InputChunks::Piece piece) {
+      return EncodeRun(std::move(piece), survey.compareLength, collate);
     };
-    ForEachChunkInOrder(input, runChunkBytes, atOnce, work, [&](EncodedRun run) {
+    ForEachPieceInOrder(input, runChunkBytes, atOnce, &longItems, work, [&](EncodedRun run) {
       if (run.items > 0) {
         store->WriteAt(end, run.bytes);
         runs.push_back({store.get(), end, run.items, run.bytes.size()});
@@ -863,7 +894,7 @@ void SortBeyondMemory(const ExternalRequest& request, const std::locale& collati
   for (const Run& run : runs) cursors.emplace_back(run, readBytes);
   ReplayQueue queue(request.temporaryFolder, static_cast<std::size_t>(std::min<std::uint64_t>(
                                                  request.budget / 3, SIZE_MAX / 2)));
-  ResultWriter result(output, request.lines, BufferBytes(request.budget / 16));
+  ResultWriter result(output, request.lines, BufferBytes(request.budget / 16), longItems);
   const std::size_t stepBytes = BufferBytes(request.budget / (16 * (kBlocksInFlight + 2)));
   bool replayApart = ThreadsFor(request.budget) > 1;
   BlockChannel channel(kBlocksInFlight);
@@ -945,13 +976,14 @@ namespace {
 template <typename Visit>
 void ForEachWrittenItem(InputChunks& input, std::size_t chunkBytes, bool lines, Progress* progress,
                         Visit visit) {
-  std::string chunk;
+  InputChunks::Piece piece;
+  const std::string& chunk = piece.text;
   std::string pending;  // an item that began in an earlier chunk
   bool hasPending = false;
   std::string pendingFile;
   std::uint64_t pendingLine = 0;
   const char* const ends = lines ? "\n" : " \n";
-  while (input.Next(chunkBytes, chunk)) {
+  while (input.Next(chunkBytes, piece)) {
     if (progress) progress->Show("checking", input.BytesRead(), input.KnownSize());
     const std::string_view text(chunk);
     std::size_t begin = 0;
@@ -967,7 +999,7 @@ void ForEachWrittenItem(InputChunks& input, std::size_t chunkBytes, bool lines, 
       if (isItem) {
         visit(item, [&]() -> TextPlace {
           if (hasPending) return {pendingFile, pendingLine};
-          return input.Locate(chunk, begin);
+          return input.Locate(piece.origin, chunk, begin);
         });
       }
       hasPending = false;
@@ -976,7 +1008,7 @@ void ForEachWrittenItem(InputChunks& input, std::size_t chunkBytes, bool lines, 
     }
     if (begin < text.size() || hasPending) {
       if (!hasPending) {
-        const TextPlace place = input.Locate(chunk, begin);
+        const TextPlace place = input.Locate(piece.origin, chunk, begin);
         pendingFile = place.file;
         pendingLine = place.line;
         hasPending = true;
@@ -994,7 +1026,7 @@ std::optional<std::string> CheckOrder(const ExternalRequest& request,
                                       const std::locale& collation) {
   const std::collate<char>& collate = std::use_facet<std::collate<char>>(collation);
   const std::size_t chunkBytes = ChunkBytes(request);
-  InputChunks input(request.files, request.temporaryFolder);
+  InputChunks input(request.files, request.temporaryFolder, /*readsLongItems=*/false);
   // The first reading: the compared length, and the first bad character.
   std::size_t compareLength = quirkrank::MaxCompareLength;
   ForEachWrittenItem(input, chunkBytes, request.lines, request.progress,

@@ -8,6 +8,8 @@
 #include <cerrno>
 
 #include "cli_error.h"
+#include "quirkrank/characters.h"
+#include "quirkrank/engine.h"
 
 namespace quirkrank::cli {
 namespace {
@@ -44,8 +46,9 @@ struct InputChunks::Source {
   std::optional<TemporaryFile> spool;  // what a pipe gave, for the second reading
 };
 
-InputChunks::InputChunks(std::span<const std::string> files, std::string spoolFolder)
-    : spoolFolder_(std::move(spoolFolder)) {
+InputChunks::InputChunks(std::span<const std::string> files, std::string spoolFolder,
+                         bool readsLongItems)
+    : spoolFolder_(std::move(spoolFolder)), readsLongItems_(readsLongItems) {
   std::uint64_t known = 0;
   bool allKnown = true;
   for (const std::string& name : files) {
@@ -127,40 +130,73 @@ std::size_t InputChunks::ReadSome(char* into, std::size_t room) {
   }
 }
 
-bool InputChunks::Next(std::size_t size, std::string& chunk) {
+bool InputChunks::Next(std::size_t size, Piece& piece, LongItemStore* store) {
+  std::string& chunk = piece.text;
+  chunk.clear();
   chunk.swap(carry_);
-  carry_.clear();
+  piece.longItem.reset();
   parts_.swap(carryParts_);
   carryParts_.clear();
   startsAfterItem_ = carryStartsAfterItem_;
   if (chunk.empty() && ended_) return false;
   // Every place below `searched` has been looked at as a cut; the first cut
-  // at `size` or beyond ends the chunk.
+  // at `size` or beyond ends the chunk. Every stretch without a separator
+  // that ends before `stretch` is a short one.
   std::size_t searched = std::max<std::size_t>(size, 1);
+  std::size_t stretch = 0;
   for (;;) {
+    // A window of kMostHeldDigits + 1 bytes from the stretch's start that
+    // holds a separator ends it; the last separator in it starts the next.
+    while (readsLongItems_ && chunk.size() - stretch > kMostHeldDigits) {
+      std::size_t end = stretch + kMostHeldDigits + 1;
+      while (end > stretch && !IsSeparator(chunk[end - 1])) --end;
+      if (end > stretch) {
+        stretch = end;
+        continue;
+      }
+      if (stretch > 0) {
+        // The chunk ends where the long item begins, after a separator.
+        carryStartsAfterItem_ = AfterItemAt(chunk, stretch, startsAfterItem_);
+        CarryFrom(chunk, stretch);
+        piece.origin = OriginOf(chunk);
+        return true;
+      }
+      piece.longItem.emplace();
+      ReadLongItem(chunk, *piece.longItem, store);
+      piece.origin = ChunkOrigin();
+      return true;
+    }
     for (std::size_t p = searched; p < chunk.size(); ++p) {
       if (!IsSeparator(chunk[p - 1])) continue;
       carryStartsAfterItem_ = AfterItemAt(chunk, p, startsAfterItem_);
       CarryFrom(chunk, p);
+      piece.origin = OriginOf(chunk);
       return true;
     }
     searched = std::max(searched, chunk.size());
-    if (ended_) return !chunk.empty();
-    // Read on, into room for at least what is missing.
+    if (ended_ || !ReadOn(chunk, size)) {
+      piece.origin = OriginOf(chunk);
+      return !chunk.empty();
+    }
+  }
+}
+
+bool InputChunks::ReadOn(std::string& chunk, std::size_t size) {
+  for (;;) {
     if (sources_.empty()) {
       ended_ = true;
-      continue;
+      return false;
     }
     Source& source = *sources_[current_];
     if (source.done) {
       if (current_ + 1 == sources_.size()) {
         ended_ = true;
-        continue;
+        return false;
       }
       ++current_;
       chunk += '\n';
       ++bytesRead_;
-      continue;
+      return true;
     }
     if (source.position == 0 && (parts_.empty() || parts_.back().source != current_))
       parts_.push_back({current_, chunk.size(), 1});
@@ -168,17 +204,107 @@ bool InputChunks::Next(std::size_t size, std::string& chunk) {
     // that the input ends early takes no more than it holds.
     const std::size_t missing = size + 1 - std::min(size + 1, chunk.size());
     const std::size_t room = std::max(kLeastRead, std::min(missing, chunk.size()));
-    const std::size_t had = chunk.size();
-    chunk.resize(had + room);
-    const std::size_t count = ReadSome(chunk.data() + had, room);
-    chunk.resize(had + count);
-    source.position += count;
-    bytesRead_ += count;
-    if (count == 0) {
-      source.done = true;
-      if (!secondReading_) source.length = source.position;
-    }
+    if (ReadFromSource(chunk, room) > 0) return true;
   }
+}
+
+std::size_t InputChunks::ReadFromSource(std::string& chunk, std::size_t room) {
+  Source& source = *sources_[current_];
+  if (source.done) return 0;
+  const std::size_t had = chunk.size();
+  chunk.resize(had + room);
+  const std::size_t count = ReadSome(chunk.data() + had, room);
+  chunk.resize(had + count);
+  source.position += count;
+  bytesRead_ += count;
+  if (count == 0) {
+    source.done = true;
+    if (!secondReading_) source.length = source.position;
+  }
+  return count;
+}
+
+void InputChunks::ReadLongItem(std::string& chunk, LongItem& item, LongItemStore* store) {
+  const TextPlace start = PlaceOf(chunk, 0);
+  item.file = start.file;
+  item.line = start.line;
+  if (store != nullptr) item.offset = store->Begin();
+  // Reads on from the source being read, which the item does not leave
+  // until it ends, until `chunk` holds `count` bytes from `at` on, or as
+  // many as the source has. Bytes before `at` are done with.
+  std::size_t at = 0;
+  const auto hold = [&](std::size_t count) {
+    if (at == chunk.size() && at > 0) {
+      chunk.clear();
+      at = 0;
+      parts_ = {{current_, 0, item.line}};
+    }
+    while (chunk.size() - at < count && ReadFromSource(chunk, kLeastRead) > 0) {
+    }
+    return chunk.size() - at >= count;
+  };
+  const auto fail = [&](const TextPlace& place) {
+    item.failure = std::string(place.file) + ":" + std::to_string(place.line) + ": " +
+                   quirkrank::EConvertError(std::string_view(chunk).substr(
+                                                at, CharacterLength(chunk, at)))
+                       .what();
+  };
+  const bool quoted = chunk[0] == '"';
+  if (quoted) at = 1;
+  for (;;) {
+    if (!hold(1)) {
+      // The source has ended: a line break follows, which a quoted item
+      // cannot hold, or the end of the text, which ends it.
+      if (quoted && item.failure.empty() && current_ + 1 < sources_.size()) {
+        item.failure = std::string(start.file) + ":" + std::to_string(start.line) + ": " +
+                       quirkrank::EConvertError("\n").what();
+      }
+      break;
+    }
+    const char c = chunk[at];
+    if (item.failure.empty()) {
+      if (c >= '0' && c <= '9') {
+        std::size_t end = at + 1;
+        while (end < chunk.size() && chunk[end] >= '0' && chunk[end] <= '9') ++end;
+        const std::string_view digits = std::string_view(chunk).substr(at, end - at);
+        if (item.head.size() < kKeyDigits)
+          item.head.append(digits.substr(0, kKeyDigits - item.head.size()));
+        if (store != nullptr) store->Append(digits);
+        item.digits += digits.size();
+        at = end;
+        continue;
+      }
+      if (c == '\0') {
+        // A NUL ends the text: nothing after it is looked at.
+        fail(PlaceOf(chunk, at));
+        continue;
+      }
+      if (quoted && c == '"') {
+        hold(2);
+        if (at + 1 == chunk.size() || chunk[at + 1] != '"') {
+          ++at;  // the closing quote
+          break;
+        }
+      }
+      if (!quoted && IsSeparator(c)) break;
+      hold(4);
+      fail(start);
+      continue;
+    }
+    // Past the failure only where the stretch ends matters, so that the
+    // chunks that follow start after it: at the next separator.
+    if (IsSeparator(c)) break;
+    ++at;
+  }
+  if (store != nullptr) store->End();
+  if (at == 0) {
+    carry_.swap(chunk);
+    carryParts_ = parts_;
+  } else {
+    CarryFrom(chunk, at);
+  }
+  chunk.clear();
+  carryStartsAfterItem_ = true;
 }
 
 void InputChunks::CarryFrom(std::string& chunk, std::size_t cut) {
@@ -197,7 +323,7 @@ void InputChunks::CarryFrom(std::string& chunk, std::size_t cut) {
   chunk.resize(cut);
 }
 
-InputChunks::ChunkOrigin InputChunks::Origin(std::string_view chunk) const {
+InputChunks::ChunkOrigin InputChunks::OriginOf(std::string_view chunk) const {
   ChunkOrigin origin;
   if (startsAfterItem_) {
     const auto first = std::find_if_not(chunk.begin(), chunk.end(), IsBlankOnly);
@@ -210,8 +336,8 @@ InputChunks::ChunkOrigin InputChunks::Origin(std::string_view chunk) const {
   return origin;
 }
 
-TextPlace InputChunks::Locate(std::string_view chunk, std::size_t offset) const {
-  return Locate(Origin(chunk), chunk, offset);
+TextPlace InputChunks::PlaceOf(std::string_view chunk, std::size_t offset) const {
+  return Locate(OriginOf(chunk), chunk, offset);
 }
 
 TextPlace InputChunks::Locate(const ChunkOrigin& origin, std::string_view chunk,

@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "long_items.h"
+#include "records.h"
 #include "temporary_file.h"
 
 namespace quirkrank::cli {
@@ -48,30 +50,32 @@ struct TextPlace {
 /// is not a digit in either split, the first such one at the same place, and
 /// the items before it are the same: the failure the program reports is the
 /// same, and nothing after it is looked at.
+///
+/// A stretch of more than kMostHeldDigits bytes without a separator is no
+/// part of any chunk: the chunk before it ends where it begins, after a
+/// separator, and the stretch is read through as one item of its own, split
+/// as the whole text splits it (a quoted item runs to its closing quote), and
+/// handed out as a LongItem: its length, its first digits, the first
+/// character in it that is not a digit, and, given a store, its digits kept
+/// there. So no chunk is much longer than asked for and no item longer than
+/// a record holds ever stands in memory. Where the stretch is not one item of
+/// digits the first failure is the item's own (a character that is not a
+/// digit, or the NUL that ends it), and nothing after it is looked at.
 class InputChunks {
  public:
   /// Opens `files` ("-" is standard input). Inputs that cannot be read again
   /// (pipes, terminals) are copied into a file in `spoolFolder` as they are
-  /// read the first time. Throws CliError with status kTrouble for a file
-  /// that cannot be opened.
-  InputChunks(std::span<const std::string> files, std::string spoolFolder);
+  /// read the first time. Without `readsLongItems`, long stretches are parts
+  /// of chunks like any others. Throws CliError with status kTrouble for a
+  /// file that cannot be opened.
+  InputChunks(std::span<const std::string> files, std::string spoolFolder,
+              bool readsLongItems = true);
   ~InputChunks();
   InputChunks(const InputChunks&) = delete;
   InputChunks& operator=(const InputChunks&) = delete;
 
   /// The total size of the inputs, where every one is a regular file.
   [[nodiscard]] std::optional<std::uint64_t> KnownSize() const noexcept { return knownSize_; }
-
-  /// Reads the next chunk of at least `size` bytes, or the rest, into `chunk`
-  /// (a chunk ends at the first cut from `size` on). Returns false when the
-  /// text has ended. Throws CliError naming the file when a read fails.
-  bool Next(std::size_t size, std::string& chunk);
-
-  /// Whether the chunk that Next() gave last holds the end of the text.
-  [[nodiscard]] bool AtEnd() const noexcept;
-
-  /// The bytes read so far in this reading.
-  [[nodiscard]] std::uint64_t BytesRead() const noexcept { return bytesRead_; }
 
   /// Where the parts of a chunk come from, what Locate() needs to know of
   /// a chunk once later ones have been read, and whether the chunk's first
@@ -87,11 +91,44 @@ class InputChunks {
     bool skipsFirstItem_ = false;
   };
 
-  /// The origin of `chunk`, the chunk that Next() gave last.
-  [[nodiscard]] ChunkOrigin Origin(std::string_view chunk) const;
+  /// An item longer than a chunk holds, read through (see above).
+  struct LongItem {
+    std::uint64_t digits = 0;
+    /// Its first digits, kKeyDigits of them: all that a cut key spells.
+    std::string head;
+    /// Where the store given to Next() keeps its digits.
+    std::uint64_t offset = 0;
+    /// The first failure in it, in the first reading; empty when it is all digits.
+    std::string failure;
+    /// Where it begins, for the failure's message.
+    std::string file;
+    std::uint64_t line = 0;
+  };
 
-  /// Where the byte at `offset` of the last chunk stands.
-  [[nodiscard]] TextPlace Locate(std::string_view chunk, std::size_t offset) const;
+  /// What Next() hands out: a chunk, or a long item.
+  struct Piece {
+    std::string text;
+    ChunkOrigin origin;
+    std::optional<LongItem> longItem;
+  };
+
+  /// The first digits of an item that a cut key spells at most: every digit
+  /// spells three letters or more.
+  static constexpr std::size_t kKeyDigits = 333;
+
+  /// Reads the next piece into `piece`: a chunk of at least `size` bytes, or
+  /// the rest of the text (a chunk ends at the first cut from `size` on),
+  /// or a long item, whose digits go into `store` where there is one.
+  /// Returns false when the text has ended. Throws CliError naming the file
+  /// when a read fails, and what the store throws.
+  bool Next(std::size_t size, Piece& piece, LongItemStore* store = nullptr);
+
+  /// Whether the piece that Next() gave last holds the end of the text.
+  [[nodiscard]] bool AtEnd() const noexcept;
+
+  /// The bytes read so far in this reading.
+  [[nodiscard]] std::uint64_t BytesRead() const noexcept { return bytesRead_; }
+
 
   /// Where the byte at `offset` of `chunk`, whose origin is `origin`, stands.
   /// Only reads the inputs' names, so that a thread may call it while
@@ -112,10 +149,16 @@ class InputChunks {
   };
 
   std::size_t ReadSome(char* into, std::size_t room);
+  bool ReadOn(std::string& chunk, std::size_t size);
+  std::size_t ReadFromSource(std::string& chunk, std::size_t room);
   void CarryFrom(std::string& chunk, std::size_t cut);
+  ChunkOrigin OriginOf(std::string_view chunk) const;
+  TextPlace PlaceOf(std::string_view chunk, std::size_t offset) const;
+  void ReadLongItem(std::string& chunk, LongItem& item, LongItemStore* store);
 
   std::vector<std::unique_ptr<Source>> sources_;
   std::string spoolFolder_;
+  bool readsLongItems_;
   std::optional<std::uint64_t> knownSize_;
   bool secondReading_ = false;
   std::size_t current_ = 0;       // the source being read

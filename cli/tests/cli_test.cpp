@@ -972,6 +972,49 @@ TEST_F(RunsTest, BadCharactersNamedAsInMemory) {
   EXPECT_EQ(ThroughRuns(64, {"-S", "1M", "large.txt"}), inMemory);
 }
 
+// Items longer than a chunk holds are read through on their own: each of
+// these, among short items in two files, is ordered, or named when it is
+// bad, as in memory, through runs of every size.
+TEST_F(RunsTest, LongItemsAsInMemory) {
+  std::mt19937 random(20261228);
+  std::uniform_int_distribution<int> digit(0, 9);
+  const auto digits = [&](std::size_t count) {
+    std::string text(count, '0');
+    for (char& c : text) c = static_cast<char>('0' + digit(random));
+    return text;
+  };
+  const std::size_t kLong = 70001;  // beyond what a record holds, odd
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"digits", "3" + digits(kLong)},
+      {"two_long_ones", digits(kLong) + "\n\n," + digits(kLong + 1)},
+      {"quoted", "\"" + digits(kLong) + "\""},
+      {"glued_after_a_quoted_one", "\"12\"" + digits(kLong)},
+      {"quoted_unclosed_at_the_end", "\"" + digits(kLong)},
+      {"bad_character", digits(kLong) + "x" + digits(9)},
+      {"bad_character_of_two_bytes", digits(kLong) + "\xC3\xA9"},
+      {"bad_character_before_it", "1x\n" + digits(kLong)},
+      {"doubled_quote", "\"" + digits(kLong) + "\"\"" + digits(5) + "\""},
+      {"quoted_line_break", "\"" + digits(kLong) + "\n1\""},
+      {"nul", digits(kLong) + "\0x"s},
+      {"quoted_nul", "\"" + digits(kLong) + "\0x\""s},
+      {"all_letters", std::string(kLong, 'x')},
+      {"all_nuls", std::string(kLong, '\0')}};
+  for (const auto& [name, item] : cases) {
+    SCOPED_TRACE(name);
+    WriteFile(work_ / "a.txt", "5\n17\n" + item + "\n6 2");
+    WriteFile(work_ / "b.txt", "22\n" + item);
+    const Outcome inMemory = Run({"a.txt", "b.txt"});
+    for (const std::size_t runBytes : {1U, 4096U})
+      EXPECT_EQ(ThroughRuns(runBytes, {"-S", "1", "a.txt", "b.txt"}), inMemory) << runBytes;
+    EXPECT_EQ(Run({"-S", "1", "a.txt", "b.txt"}), inMemory);
+  }
+  // A quoted item that a file leaves unclosed holds the line break that
+  // follows it.
+  WriteFile(work_ / "a.txt", "1\n\"" + digits(kLong));
+  WriteFile(work_ / "b.txt", "2");
+  EXPECT_EQ(Run({"-S", "1", "a.txt", "b.txt"}), Run({"a.txt", "b.txt"}));
+}
+
 // -c: the program's own output is in order, in both its forms; an item that
 // orders before the one before it is named where it stands.
 TEST_F(CliTest, CheckSaysWhetherInOrder) {
