@@ -349,10 +349,11 @@ ChunkGroups GroupChunk(std::span<const std::string_view> items, std::size_t comp
 // A run: where it lies in a file that holds runs one after another, and how
 // many items it holds. It holds its groups in ascending order, each as the
 // length of its key, the key, its member count, the size of its longest
-// record, and then its members in series order in batches of equal b, each
-// batch as its header (the growth of b since the batch before, since 0 for
-// the first, and its size: AppendBatchHeader()) and its members' records,
-// the digits packed two to a byte (records.h).
+// record, the bytes of its batches and of its records among them, and then
+// its members in series order in batches of equal b, each batch as its
+// header (the growth of b since the batch before, since 0 for the first,
+// and its size: AppendBatchHeader()) and its members' records, the digits
+// packed two to a byte (records.h).
 struct Run {
   TemporaryFile* file;
   std::uint64_t offset;
@@ -387,8 +388,12 @@ EncodedRun EncodeLongItemRun(const InputChunks::LongItem& item, std::size_t comp
   out += key;
   AppendNumber(std::uint64_t{1}, out);
   AppendNumber(static_cast<std::uint64_t>(ReferenceSize(item.digits)), out);
-  AppendBatchHeader(0, 1, out);
-  AppendReference(item.digits, item.offset, out);
+  std::string batch;
+  AppendBatchHeader(0, 1, batch);
+  AppendReference(item.digits, item.offset, batch);
+  AppendNumber(static_cast<std::uint64_t>(batch.size()), out);
+  AppendNumber(static_cast<std::uint64_t>(ReferenceSize(item.digits)), out);
+  out += batch;
   return run;
 }
 
@@ -430,6 +435,12 @@ EncodedRun EncodeRun(InputChunks::Piece piece, std::size_t compareLength,
     for (std::uint32_t k = starts[g]; k < starts[g + 1]; ++k)
       longest = std::max(longest, items[members[k]].size());
     AppendNumber(static_cast<std::uint64_t>(PackedRecordSize(longest)), out);
+    // The sizes, known once the batches are written.
+    const std::size_t sizesAt = out.size();
+    AppendNumber(std::uint64_t{0}, out);
+    AppendNumber(std::uint64_t{0}, out);
+    const std::size_t batchesAt = out.size();
+    std::uint64_t recordBytes = 0;
     std::uint32_t previousB = 0;
     for (std::uint32_t k = starts[g]; k < starts[g + 1];) {
       const std::uint32_t b = greaterBefore[members[k]];
@@ -437,8 +448,14 @@ EncodedRun EncodeRun(InputChunks::Piece piece, std::size_t compareLength,
       while (end < starts[g + 1] && greaterBefore[members[end]] == b) ++end;
       AppendBatchHeader(b - previousB, end - k, out);
       previousB = b;
-      for (; k < end; ++k) AppendRecord(items[members[k]], out);
+      for (; k < end; ++k) {
+        const std::size_t before = out.size();
+        AppendRecord(items[members[k]], out);
+        recordBytes += out.size() - before;
+      }
     }
+    const std::uint64_t sizes[2] = {out.size() - batchesAt, recordBytes};
+    std::memcpy(out.data() + sizesAt, sizes, sizeof sizes);
   }
   return run;
 }
@@ -454,16 +471,22 @@ struct RunCursor {
   std::uint64_t total;
   std::uint64_t passed = 0;  // in the groups taken so far
   std::string key;           // the key of its next group
+  // Of its next group: the members, the longest record, the bytes of the
+  // batches and of the records among them.
   std::uint64_t groupSize = 0;
-  std::uint64_t longestRecord = 0;  // of its next group
+  std::uint64_t longestRecord = 0;
+  std::uint64_t batchBytes = 0;
+  std::uint64_t recordBytes = 0;
 
-  // Reads the next group's key, size and longest record; false when the run has ended.
+  // Reads the next group's header; false when the run has ended.
   bool NextGroup() {
     if (passed == total) return false;
     const auto length = reader.TakeNumber<std::uint32_t>();
     key.assign(reader.Take(length));
     groupSize = reader.TakeNumber<std::uint64_t>();
     longestRecord = reader.TakeNumber<std::uint64_t>();
+    batchBytes = reader.TakeNumber<std::uint64_t>();
+    recordBytes = reader.TakeNumber<std::uint64_t>();
     return true;
   }
 };
@@ -476,6 +499,7 @@ struct MergedGroup {
   std::uint64_t size = 0;
   std::uint64_t greaterCount = 0;
   std::uint64_t longestRecord = 0;
+  std::uint64_t recordBytes = 0;
   const std::string* key = nullptr;
 };
 
@@ -511,8 +535,10 @@ void MergeRuns(std::vector<RunCursor>& cursors, Use use) {
     group.parts.clear();
     group.size = 0;
     group.longestRecord = 0;
+    group.recordBytes = 0;
     for (const std::size_t r : taking) {
       group.longestRecord = std::max(group.longestRecord, cursors[r].longestRecord);
+      group.recordBytes += cursors[r].recordBytes;
       // Earlier runs' items in greater groups: all they have left, but for
       // their members of this group.
       const auto raise = static_cast<std::uint64_t>(left.Below(r)) - group.size;
@@ -569,6 +595,11 @@ std::pair<Run, std::uint64_t> MergeIntoRun(std::span<const Run> runs, TemporaryF
     writer.Append(*group.key);
     writer.AppendNumber(group.size);
     writer.AppendNumber(group.longestRecord);
+    // The batches' bytes, known once they are written.
+    const std::uint64_t sizesAt = writer.Position();
+    writer.AppendNumber(std::uint64_t{0});
+    writer.AppendNumber(group.recordBytes);
+    const std::uint64_t batchesAt = writer.Position();
     std::uint64_t previousB = 0;
     ForEachBatch(group, [&](std::uint64_t b, std::uint64_t size, FileReader& reader) {
       std::string header;
@@ -577,6 +608,9 @@ std::pair<Run, std::uint64_t> MergeIntoRun(std::span<const Run> runs, TemporaryF
       previousB = b;
       for (std::uint64_t left = size; left > 0;) writer.Append(reader.TakeRecords(left));
     });
+    const std::uint64_t batchBytes = writer.Position() - batchesAt;
+    writer.PatchAt(sizesAt, std::string_view(reinterpret_cast<const char*>(&batchBytes),
+                                             sizeof batchBytes));
   });
   const std::uint64_t end = writer.Flush();
   return {Run{&file, offset, items, end - offset}, end};
@@ -774,6 +808,21 @@ void ReplayBlock(std::string_view block, ReplayQueue& queue, ResultWriter& resul
   }
 }
 
+// The most bytes that the last merge's queue holds of any group of `runs`,
+// from a merge of the groups' headers that passes over their batches.
+std::uint64_t LargestQueue(std::span<const Run> runs, std::size_t readBytes) {
+  std::vector<RunCursor> cursors;
+  cursors.reserve(runs.size());
+  for (const Run& run : runs) cursors.emplace_back(run, readBytes);
+  std::uint64_t most = 0;
+  MergeRuns(cursors, [&](const MergedGroup& group) {
+    most = std::max(most,
+                    ReplayQueue::QueuedBytes(group.size, group.longestRecord, group.recordBytes));
+    for (const auto& part : group.parts) part.first->reader.Skip(part.first->batchBytes);
+  });
+  return most;
+}
+
 // The most runs one merge reads at once: each has a buffer of its own, and
 // a quarter of the budget goes to the buffers.
 std::size_t MostRunsAtOnce(std::uint64_t budget) {
@@ -886,14 +935,19 @@ void SortBeyondMemory(const ExternalRequest& request, const std::locale& collati
   // The last merge replays every group and writes it: the merge of the
   // runs on this thread hands the replay's steps, in blocks, to a thread
   // that turns the queue and writes the result (on one processor, this
-  // thread replays each block when it is full).
-  std::vector<RunCursor> cursors;
-  cursors.reserve(runs.size());
+  // thread replays each block when it is full). Before the first byte of
+  // the result, a pass over the groups' headers alone finds the largest
+  // queue, and its room in the temporary folder is set aside, so that what
+  // is left to fail is the writing of the result itself.
+  if (request.progress) request.progress->Show("merging", 0, survey.items);
   const std::size_t readBytes =
       BufferBytes(request.budget / 4 / std::max<std::size_t>(runs.size(), 1));
-  for (const Run& run : runs) cursors.emplace_back(run, readBytes);
   ReplayQueue queue(request.temporaryFolder, static_cast<std::size_t>(std::min<std::uint64_t>(
                                                  request.budget / 3, SIZE_MAX / 2)));
+  queue.Reserve(LargestQueue(runs, readBytes));
+  std::vector<RunCursor> cursors;
+  cursors.reserve(runs.size());
+  for (const Run& run : runs) cursors.emplace_back(run, readBytes);
   ResultWriter result(output, request.lines, BufferBytes(request.budget / 16), longItems);
   const std::size_t stepBytes = BufferBytes(request.budget / (16 * (kBlocksInFlight + 2)));
   bool replayApart = ThreadsFor(request.budget) > 1;
@@ -912,7 +966,6 @@ void SortBeyondMemory(const ExternalRequest& request, const std::locale& collati
   std::thread replaying;
   try {
     if (replayApart) {
-      queue.MakeFile();
       try {
         replaying = std::thread([&] {
           try {

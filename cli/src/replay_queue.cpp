@@ -13,9 +13,8 @@ void ReplayQueue::Clear() {
   front_.clear();
   frontHead_ = 0;
   back_.clear();
-  for (const Block& block : blocks_)
-    if (block.reusable) freeSlots_.push_back(block.offset);
   blocks_.clear();
+  ringUsed_ = 0;
   count_ = 0;
 }
 
@@ -58,37 +57,45 @@ void ReplayQueue::Push(std::string_view queued, std::uint64_t count) {
   }
 }
 
-void ReplayQueue::MakeFile() {
-  if (!file_) file_.emplace(folder_);
+void ReplayQueue::Reserve(std::uint64_t most) {
+  // The front and the back stay in memory, each less than a block and a
+  // record; the rest goes round the ring.
+  file_.emplace(folder_);
+  ringBytes_ = most;
+  file_->Reserve(ringBytes_);
 }
 
 void ReplayQueue::SpillBack() {
-  MakeFile();
-  // A block fits a slot of blockBytes_ + the longest record that overshot
-  // it; one longer than twice that goes to the end of the file, once.
-  const std::uint64_t slot = 2 * static_cast<std::uint64_t>(blockBytes_);
-  Block block{0, back_.size(), back_.size() <= slot};
-  if (block.reusable && !freeSlots_.empty()) {
-    block.offset = freeSlots_.back();
-    freeSlots_.pop_back();
-  } else {
-    block.offset = fileEnd_;
-    fileEnd_ += block.reusable ? slot : back_.size();
+  // The queue holds no more than the room set aside for its middle.
+  if (ringUsed_ + back_.size() > ringBytes_)
+    throw std::logic_error("the replay queue outgrew the room set aside for it");
+  Block block{0, back_.size()};
+  if (!blocks_.empty()) {
+    const Block& last = blocks_.back();
+    block.offset = (last.offset + last.length) % ringBytes_;
   }
-  file_->WriteAt(block.offset, back_);
+  // A block that reaches the ring's end goes on at its start.
+  const std::string_view bytes(back_);
+  const auto first = static_cast<std::size_t>(std::min<std::uint64_t>(bytes.size(), ringBytes_ - block.offset));
+  file_->WriteAt(block.offset, bytes.substr(0, first));
+  file_->WriteAt(0, bytes.substr(first));
+  ringUsed_ += block.length;
   blocks_.push_back(block);
   back_.clear();
 }
 
 void ReplayQueue::Load(const Block& block, std::string& into) {
   into.resize(block.length);
-  std::size_t done = 0;
-  while (done < block.length) {
-    const std::size_t count =
-        file_->ReadAt(block.offset + done, into.data() + done, block.length - done);
-    if (count == 0) throw std::runtime_error("a temporary file ended early");
-    done += count;
-  }
+  const auto first = static_cast<std::size_t>(std::min<std::uint64_t>(block.length, ringBytes_ - block.offset));
+  const auto read = [&](std::uint64_t offset, std::size_t at, std::size_t length) {
+    for (std::size_t done = 0; done < length;) {
+      const std::size_t count = file_->ReadAt(offset + done, into.data() + at + done, length - done);
+      if (count == 0) throw std::runtime_error("a temporary file ended early");
+      done += count;
+    }
+  };
+  read(block.offset, 0, first);
+  read(0, first, block.length - first);
 }
 
 void ReplayQueue::RefillFront() {
@@ -97,7 +104,7 @@ void ReplayQueue::RefillFront() {
     const Block block = blocks_.front();
     blocks_.pop_front();
     Load(block, front_);
-    if (block.reusable) freeSlots_.push_back(block.offset);
+    ringUsed_ -= block.length;
   } else {
     front_.swap(back_);
     back_.clear();

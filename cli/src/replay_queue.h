@@ -18,8 +18,9 @@ namespace quirkrank::cli {
 
 /// A queue of records (records.h) that turns: a rotation moves records from
 /// its front to its back. It holds about `memory` bytes in memory at most;
-/// beyond that its middle goes, in blocks, to a file in `folder`, whose
-/// blocks are used again once they are read.
+/// beyond that its middle goes, in blocks, to a file in `folder` whose room
+/// is set aside beforehand (Reserve()) and used as a ring: the blocks follow
+/// one another round it, and each is read once, from the oldest on.
 ///
 /// The records of a group whose longest record is short are queued in slots
 /// of that record's size, so that a rotation is one copy of as many slots,
@@ -44,10 +45,20 @@ class ReplayQueue {
   static void AppendQueued(std::string_view records, std::uint64_t count, std::size_t width,
                            std::string& out);
 
-  /// Makes the file for the queue's blocks now rather than when the first
-  /// block goes there: for a queue that another thread turns, so that the
-  /// file is made where the ending signals are held while it has a name.
-  void MakeFile();
+  /// The most bytes that the queue holds for `count` records of a group
+  /// whose longest record has `longestRecord` bytes and whose records take
+  /// `recordBytes`.
+  [[nodiscard]] static std::uint64_t QueuedBytes(std::uint64_t count, std::uint64_t longestRecord,
+                                                 std::uint64_t recordBytes) noexcept {
+    const std::size_t width = SlotWidth(longestRecord);
+    return width > 0 ? count * width : recordBytes;
+  }
+
+  /// Makes the file for the queue's blocks and sets aside room in it for
+  /// the middle of a queue of up to `most` bytes (QueuedBytes()), so that
+  /// no later write finds the folder full. Throws CliError when the room
+  /// cannot be had. Call it once, before the first record.
+  void Reserve(std::uint64_t most);
 
   /// Makes the empty queue ready for records as AppendQueued() gives them
   /// for slot width `width`.
@@ -74,10 +85,10 @@ class ReplayQueue {
   }
 
  private:
+  // A block in the ring: where it begins and how long it is.
   struct Block {
     std::uint64_t offset;
     std::size_t length;
-    bool reusable;
   };
 
   template <typename Emit>
@@ -117,9 +128,9 @@ class ReplayQueue {
   std::size_t frontHead_ = 0;
   std::string back_;
   std::deque<Block> blocks_;
-  std::vector<std::uint64_t> freeSlots_;
-  std::uint64_t fileEnd_ = 0;
   std::optional<TemporaryFile> file_;
+  std::uint64_t ringBytes_ = 0;  // the room set aside
+  std::uint64_t ringUsed_ = 0;   // by the blocks in it
   std::uint64_t count_ = 0;
   std::size_t width_ = 0;  // of a slot; 0 for records as they are
   std::vector<std::size_t> marks_;

@@ -73,6 +73,13 @@ void TemporaryFile::WriteAt(std::uint64_t offset, std::string_view bytes) {
   }
 }
 
+void TemporaryFile::Reserve(std::uint64_t bytes) {
+  if (bytes == 0) return;
+  // Where the file system cannot set room aside, glibc writes it.
+  const int error = posix_fallocate(fd_, 0, static_cast<off_t>(bytes));
+  if (error != 0) throw SystemError(folder_, error);
+}
+
 std::size_t TemporaryFile::ReadAt(std::uint64_t offset, char* into, std::size_t size) {
   for (;;) {
     const ssize_t count = pread(fd_, into, size, static_cast<off_t>(offset));
@@ -98,6 +105,17 @@ void FileWriter::Append(std::string_view bytes) {
   buffer_.append(bytes);
 }
 
+void FileWriter::PatchAt(std::uint64_t offset, std::string_view bytes) {
+  if (offset >= written_) {
+    std::copy(bytes.begin(), bytes.end(), buffer_.begin() + static_cast<std::ptrdiff_t>(offset - written_));
+    return;
+  }
+  // What lies beyond the written part is in the buffer.
+  const auto inFile = static_cast<std::size_t>(std::min<std::uint64_t>(bytes.size(), written_ - offset));
+  file_.WriteAt(offset, bytes.substr(0, inFile));
+  std::copy(bytes.begin() + static_cast<std::ptrdiff_t>(inFile), bytes.end(), buffer_.begin());
+}
+
 std::uint64_t FileWriter::Flush() {
   file_.WriteAt(written_, buffer_);
   written_ += buffer_.size();
@@ -121,6 +139,16 @@ bool FileReader::Fill(std::size_t wanted) {
   offset_ += count;
   end_ += count;
   return count > 0;
+}
+
+void FileReader::Skip(std::uint64_t size) {
+  const std::size_t held = end_ - head_;
+  if (size <= held) {
+    head_ += static_cast<std::size_t>(size);
+    return;
+  }
+  offset_ += size - held;
+  head_ = end_ = 0;
 }
 
 std::string_view FileReader::Take(std::size_t size) {

@@ -34,6 +34,9 @@ class TemporaryFile {
 
   /// Writes `bytes` at `offset`.
   void WriteAt(std::uint64_t offset, std::string_view bytes);
+  /// Sets aside room for the file's first `bytes` bytes, so that writes
+  /// within them never find the folder full.
+  void Reserve(std::uint64_t bytes);
   /// Reads up to `size` bytes at `offset` into `into`; returns how many, 0 at the end.
   std::size_t ReadAt(std::uint64_t offset, char* into, std::size_t size);
 
@@ -51,6 +54,10 @@ class FileWriter {
   void AppendNumber(Number number) {
     Append(std::string_view(reinterpret_cast<const char*>(&number), sizeof number));
   }
+  /// Where the next byte appended goes.
+  [[nodiscard]] std::uint64_t Position() const noexcept { return written_ + buffer_.size(); }
+  /// Writes `bytes` over bytes appended earlier, at `offset`.
+  void PatchAt(std::uint64_t offset, std::string_view bytes);
   /// Writes what the buffer holds; returns where the writing ends.
   std::uint64_t Flush();
 
@@ -68,6 +75,8 @@ class FileReader {
   /// The next `size` bytes, valid until the next call. Throws
   /// std::runtime_error when the file ends before them.
   std::string_view Take(std::size_t size);
+  /// Passes over the next `size` bytes without reading them.
+  void Skip(std::uint64_t size);
   template <typename Number>
   Number TakeNumber() {
     Number number;

@@ -1146,6 +1146,57 @@ TEST_F(CliTest, FullTemporaryFolder) {
   EXPECT_EQ(Files().size(), 3U);
 }
 
+// The temporary folder filled up at the start of each phase, the input a
+// file or a pipe and standard output a file or a pipe: the run fails with
+// the folder's message and writes nothing, whichever phase meets it.
+struct FullFolderCase {
+  const char* phase;
+  bool inputFromAPipe;
+  bool outputToAPipe;
+};
+
+void PrintTo(const FullFolderCase& c, std::ostream* out) {
+  *out << c.phase << (c.inputFromAPipe ? ", from a pipe" : "")
+       << (c.outputToAPipe ? ", to a pipe" : "");
+}
+
+class FullFolderTest : public CliTest, public testing::WithParamInterface<FullFolderCase> {};
+
+TEST_P(FullFolderTest, FailsBeforeWritingAnything) {
+  if (Shell("unshare -rm true").status != 0) GTEST_SKIP() << "no user namespaces here";
+  const FullFolderCase& c = GetParam();
+  // One tie group larger than the least budget's share for it, and enough
+  // runs to be merged in rounds.
+  std::string text;
+  for (int i = 0; i < 600000; ++i) text += i % 5 == 0 ? "7\n" : "1\n";
+  WriteFile(work_ / "ties.txt", text);
+  fs::create_directory(work_ / "tmp");
+  const std::string input = c.inputFromAPipe ? "<in.fifo" : "ties.txt";
+  const std::string output = c.outputToAPipe ? ">out.fifo" : ">out";
+  const Outcome outcome = Shell(
+      "unshare -rm sh -c '"
+      "mount -t tmpfs -o size=16m none tmp || exit 99; mkfifo in.fifo out.fifo; "
+      "cat out.fifo >out & c=$!; [ " + std::string(c.outputToAPipe ? "1" : "0") +
+      " = 1 ] || { : >out.fifo; }; "
+      "\"$Q\" \"---stop-at=" + c.phase + "\" -S 1M -T tmp " + input + " " + output +
+      " 2>err & p=$!; "
+      "[ " + std::string(c.inputFromAPipe ? "1" : "0") + " = 1 ] && cat ties.txt >in.fifo & "
+      "while s=$(cut -d\" \" -f3 /proc/$p/stat) && [ $s != T ] && [ $s != Z ]; do sleep 0.05; "
+      "done; "
+      "dd if=/dev/zero of=tmp/fill bs=64k 2>/dev/null; kill -CONT $p; wait $p; echo $?; "
+      "wait $c; rm tmp/fill; ls -A tmp'");
+  EXPECT_EQ(outcome, (Outcome{"2\n", "", 0}));
+  EXPECT_EQ(ReadFile(work_ / "err"), "quirkrank-cli: tmp: No space left on device\n");
+  EXPECT_EQ(ReadFile(work_ / "out"), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Phases, FullFolderTest,
+                         testing::Values(FullFolderCase{"reading", true, false},
+                                         FullFolderCase{"ordering runs", false, true},
+                                         FullFolderCase{"merging runs", false, false},
+                                         FullFolderCase{"merging", false, false},
+                                         FullFolderCase{"merging", true, true}));
+
 TEST_F(CliTest, UnreadableInputThroughRuns) {
   WriteFile(work_ / "result.txt", "old result\n");
   EXPECT_EQ(Run(WithRunBytes(2, {"-o", "result.txt", "-S", "1", "result.txt", "."})),
