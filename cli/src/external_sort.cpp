@@ -126,9 +126,9 @@ std::size_t ChunksAtOnce(std::uint64_t budget) {
 // retired, as it is where no thread can be had. What a work throws is
 // rethrown by the retiring; whatever ends the call, every work has ended
 // when it returns.
-template <typename Work, typename Retire>
+template <typename Read, typename Work, typename Retire>
 void ForEachPieceInOrder(InputChunks& input, std::size_t chunkBytes, std::size_t atOnce,
-                         LongItemStore* store, Work& work, Retire retire) {
+                         LongItemStore* store, Read onRead, Work& work, Retire retire) {
   using Result = std::invoke_result_t<Work&, InputChunks::Piece>;
   // Where no thread can be had, the work waits for its retiring.
   const std::launch policy =
@@ -141,6 +141,7 @@ void ForEachPieceInOrder(InputChunks& input, std::size_t chunkBytes, std::size_t
   };
   InputChunks::Piece piece;
   while (input.Next(chunkBytes, piece, store)) {
+    onRead(piece);
     if (pending.size() == atOnce) retireFirst();
     pending.push_back(std::async(policy, [&work, taken = std::move(piece)]() mutable {
       return work(std::move(taken));
@@ -178,16 +179,83 @@ struct Survey {
   std::uint64_t items = 0;
 };
 
-// What the first reading finds in one chunk: the chunk's compared length
-// and items, or the first bad character.
+// What the first reading finds in one piece: the piece's compared length
+// and items, or the first bad character, and the hashes of its bytes.
 struct ChunkSurvey {
   std::size_t compareLength = quirkrank::MaxCompareLength;
   std::uint64_t items = 0;
   std::optional<CliError> failure;
+  std::vector<InputChunks::PartHash> hashes;
 };
+
+// The hashes of the first reading's pieces, in order, in a temporary file,
+// for the second reading to compare its pieces' with.
+class HashLog {
+ public:
+  explicit HashLog(const std::string& folder) : file_(folder), writer_(file_, 0, kBufferBytes) {}
+
+  void Append(const std::vector<InputChunks::PartHash>& hashes) {
+    std::string entry;
+    AppendVarint(hashes.size(), entry);
+    for (const InputChunks::PartHash& part : hashes) {
+      AppendVarint(part.source, entry);
+      AppendNumber(part.hash, entry);
+    }
+    writer_.Append(entry);
+    ++entries_;
+  }
+
+  // From here on, the entries are read back in order.
+  void Rewind() {
+    writer_.Flush();
+    reader_.emplace(file_, 0, kBufferBytes);
+  }
+
+  // The next entry into `hashes`; false when every one has been read.
+  bool Next(std::vector<InputChunks::PartHash>& hashes) {
+    hashes.clear();
+    if (entries_ == 0) return false;
+    --entries_;
+    for (std::uint64_t parts = reader_->TakeVarint(); parts > 0; --parts) {
+      const std::uint64_t source = reader_->TakeVarint();
+      hashes.push_back({static_cast<std::size_t>(source), reader_->TakeNumber<std::uint64_t>()});
+    }
+    return true;
+  }
+
+ private:
+  static constexpr std::size_t kBufferBytes = std::size_t{16} << 10;
+  template <typename Number>
+  static void AppendNumber(Number number, std::string& out) {
+    out.append(reinterpret_cast<const char*>(&number), sizeof number);
+  }
+  TemporaryFile file_;
+  FileWriter writer_;
+  std::optional<FileReader> reader_;
+  std::uint64_t entries_ = 0;
+};
+
+// The input that `piece` begins in.
+std::size_t FirstSource(const InputChunks::Piece& piece) {
+  const std::vector<InputChunks::PartHash> hashes = InputChunks::HashesOf(piece);
+  return hashes.empty() ? 0 : hashes.front().source;
+}
+
+// Throws the failure of a second reading whose piece's bytes are not those
+// the first reading found there.
+void CheckHashes(const InputChunks& input, const InputChunks::Piece& piece) {
+  const std::vector<InputChunks::PartHash> hashes = InputChunks::HashesOf(piece);
+  if (hashes == piece.expected) return;
+  for (std::size_t part = 0; part < hashes.size(); ++part)
+    if (part >= piece.expected.size() || hashes[part] != piece.expected[part])
+      throw input.Changed(hashes[part].source);
+  throw input.Changed(piece.expected.size() > hashes.size() ? piece.expected[hashes.size()].source
+                                                            : FirstSource(piece));
+}
 
 ChunkSurvey SurveyChunk(const InputChunks& input, InputChunks::Piece piece) {
   ChunkSurvey survey;
+  survey.hashes = InputChunks::HashesOf(piece);
   if (piece.longItem) {
     // Far more digits than spell the longest compared key.
     survey.items = 1;
@@ -216,12 +284,14 @@ ChunkSurvey SurveyChunk(const InputChunks& input, InputChunks::Piece piece) {
   return survey;
 }
 
-// `wholeBytes`, when not 0, is the most that is ordered in memory: a first
-// chunk that holds the whole input and no more than that is handed back in
-// `whole`, unlooked at. The pieces after the first are surveyed `atOnce` at
-// a time, in `chunkBytes` shared among them.
-Survey SurveyInput(InputChunks& input, std::size_t chunkBytes, std::size_t atOnce,
-                   Progress* progress, std::size_t wholeBytes, InputChunks::Piece* whole) {
+// The first reading, in pieces of `pieceBytes`, surveyed `atOnce` at a
+// time; the hashes of the pieces go into `hashes`. An input of no more than
+// `wholeBytes` bytes (not 0), without a long item, is handed back in `whole`
+// instead, joined from its pieces, and its failures are left to the
+// ordering in memory.
+Survey SurveyInput(InputChunks& input, std::size_t pieceBytes, std::size_t atOnce,
+                   Progress* progress, HashLog& hashes, std::size_t wholeBytes,
+                   InputChunks::Piece* whole) {
   Survey survey;
   std::optional<CliError> failure;
   // Set once a failure is retired, when every piece before it has been:
@@ -229,6 +299,7 @@ Survey SurveyInput(InputChunks& input, std::size_t chunkBytes, std::size_t atOnc
   std::atomic<bool> failed{false};
   const auto retire = [&](ChunkSurvey chunk) {
     if (progress) progress->Show("reading", input.BytesRead(), input.KnownSize());
+    hashes.Append(chunk.hashes);
     if (failure) return;
     if (chunk.failure) {
       failure = std::move(chunk.failure);
@@ -238,20 +309,23 @@ Survey SurveyInput(InputChunks& input, std::size_t chunkBytes, std::size_t atOnc
     survey.compareLength = std::min(survey.compareLength, chunk.compareLength);
     survey.items += chunk.items;
   };
-  {
-    InputChunks::Piece first;
-    if (!input.Next(chunkBytes, first)) return survey;
-    if (wholeBytes > 0 && input.AtEnd() && !first.longItem && first.text.size() <= wholeBytes) {
-      *whole = std::move(first);
-      return survey;
+  bool joining = wholeBytes > 0;
+  const auto join = [&](const InputChunks::Piece& piece) {
+    if (!joining) return;
+    if (piece.longItem || whole->text.size() + piece.text.size() > wholeBytes) {
+      joining = false;
+      *whole = InputChunks::Piece();
+      return;
     }
-    retire(SurveyChunk(input, std::move(first)));
-  }
+    whole->origin.Append(piece.origin, whole->text.size());
+    whole->text += piece.text;
+  };
   auto work = [&](InputChunks::Piece piece) {
-    if (failed) return ChunkSurvey{};
+    if (failed) return ChunkSurvey{{}, 0, {}, InputChunks::HashesOf(piece)};
     return SurveyChunk(input, std::move(piece));
   };
-  ForEachPieceInOrder(input, chunkBytes / (atOnce + 1), atOnce, nullptr, work, retire);
+  ForEachPieceInOrder(input, pieceBytes, atOnce, nullptr, join, work, retire);
+  if (joining) return survey;
   if (failure) throw *failure;
   return survey;
 }
@@ -865,14 +939,19 @@ void SortBeyondMemory(const ExternalRequest& request, const std::locale& collati
                       ResultOutput& output) {
   const std::collate<char>& collate = std::use_facet<std::collate<char>>(collation);
   const std::size_t chunkBytes = ChunkBytes(request);
+  const std::size_t atOnce = ChunksAtOnce(request.budget);
+  // Both readings cut the input into the same pieces, so that the second
+  // compares the hashes of its pieces with the first one's.
+  const std::size_t pieceBytes = request.runBytes > 0 ? chunkBytes : chunkBytes / (atOnce + 1);
   InputChunks input(request.files, request.temporaryFolder);
+  HashLog hashes(request.temporaryFolder);
   InputChunks::Piece whole;
   // An input that one chunk holds, such as a short one from a pipe, is
   // ordered in memory.
   const std::size_t wholeBytes = request.runBytes > 0 ? 0 : chunkBytes;
-  const Survey survey = SurveyInput(input, chunkBytes, ChunksAtOnce(request.budget),
-                                    request.progress, wholeBytes, &whole);
-  if (input.AtEnd() && !whole.text.empty()) {
+  const Survey survey =
+      SurveyInput(input, pieceBytes, atOnce, request.progress, hashes, wholeBytes, &whole);
+  if (!whole.text.empty()) {
     std::string result = OrderInMemory(whole.text, [&](std::size_t offset) {
       return input.Locate(whole.origin, whole.text, offset);
     });
@@ -887,17 +966,23 @@ void SortBeyondMemory(const ExternalRequest& request, const std::locale& collati
   auto store = std::make_unique<TemporaryFile>(request.temporaryFolder);
   LongItemStore longItems(request.temporaryFolder, BufferBytes(request.budget / 16));
   input.Rewind();
+  hashes.Rewind();
+  if (request.progress) request.progress->Show("ordering runs", 0, inputSize);
   {
     // Several chunks are cut and ordered into runs at once, each on a
     // thread of its own, while the next is read; the runs are written in
-    // series order as they are retired.
-    const std::size_t atOnce = ChunksAtOnce(request.budget);
-    const std::size_t runChunkBytes = request.runBytes > 0 ? chunkBytes : chunkBytes / (atOnce + 1);
+    // series order as they are retired. Each piece is first held against
+    // what the first reading found there.
     std::uint64_t end = 0;
+    // More pieces than the first reading found.
+    const auto expect = [&](InputChunks::Piece& piece) {
+      if (!hashes.Next(piece.expected)) throw input.Changed(FirstSource(piece));
+    };
     auto work = [&](InputChunks::Piece piece) {
+      CheckHashes(input, piece);
       return EncodeRun(std::move(piece), survey.compareLength, collate);
     };
-    ForEachPieceInOrder(input, runChunkBytes, atOnce, &longItems, work, [&](EncodedRun run) {
+    ForEachPieceInOrder(input, pieceBytes, atOnce, &longItems, expect, work, [&](EncodedRun run) {
       if (run.items > 0) {
         store->WriteAt(end, run.bytes);
         runs.push_back({store.get(), end, run.items, run.bytes.size()});
@@ -907,6 +992,10 @@ void SortBeyondMemory(const ExternalRequest& request, const std::locale& collati
         request.progress->Show("ordering runs", input.BytesRead(), inputSize,
                                std::to_string(runs.size()) + " runs written");
     });
+    // Fewer pieces than the first reading found, or a file changed since.
+    std::vector<InputChunks::PartHash> more;
+    if (hashes.Next(more)) throw input.Changed(more.empty() ? 0 : more.front().source);
+    input.CheckUnchanged();
   }
 
   // Rounds of merges, each of consecutive runs, until one merge takes all.

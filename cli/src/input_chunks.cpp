@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "cli_error.h"
+#include "content_hash.h"
 #include "quirkrank/characters.h"
 #include "quirkrank/engine.h"
 
@@ -40,6 +41,7 @@ struct InputChunks::Source {
   bool owned = false;
   bool regular = false;
   off_t start = 0;             // where a regular file was read from
+  struct stat opened {};       // what fstat said of a regular file at first
   std::uint64_t length = 0;    // the bytes the first reading found
   std::uint64_t position = 0;  // read so far in this reading
   bool done = false;
@@ -62,6 +64,7 @@ InputChunks::InputChunks(std::span<const std::string> files, std::string spoolFo
     }
     struct stat status {};
     if (fstat(source->fd, &status) == 0 && S_ISREG(status.st_mode)) {
+      source->opened = status;
       source->start = lseek(source->fd, 0, SEEK_CUR);
       source->regular = source->start >= 0;
       if (source->regular && status.st_size > source->start)
@@ -112,7 +115,7 @@ std::size_t InputChunks::ReadSome(char* into, std::size_t room) {
       const ssize_t count =
           pread(source.fd, into, wanted, source.start + static_cast<off_t>(source.position));
       if (count > 0) return static_cast<std::size_t>(count);
-      if (count == 0) throw SystemError(source.name, EIO);  // the file shrank in between
+      if (count == 0) throw Changed(current_);  // the file shrank in between
       if (errno != EINTR) throw SystemError(source.name, errno);
     }
   }
@@ -228,13 +231,19 @@ void InputChunks::ReadLongItem(std::string& chunk, LongItem& item, LongItemStore
   const TextPlace start = PlaceOf(chunk, 0);
   item.file = start.file;
   item.line = start.line;
+  item.source = (std::upper_bound(parts_.begin(), parts_.end(), std::size_t{0},
+                                  [](std::size_t wanted, const Part& part) { return wanted < part.begin; }) -
+                 1)
+                    ->source;
   if (store != nullptr) item.offset = store->Begin();
+  ContentHash hash;
   // Reads on from the source being read, which the item does not leave
   // until it ends, until `chunk` holds `count` bytes from `at` on, or as
   // many as the source has. Bytes before `at` are done with.
   std::size_t at = 0;
   const auto hold = [&](std::size_t count) {
     if (at == chunk.size() && at > 0) {
+      hash.Add(chunk);
       chunk.clear();
       at = 0;
       parts_ = {{current_, 0, item.line}};
@@ -297,6 +306,8 @@ void InputChunks::ReadLongItem(std::string& chunk, LongItem& item, LongItemStore
     ++at;
   }
   if (store != nullptr) store->End();
+  hash.Add(std::string_view(chunk).substr(0, at));
+  item.hash = hash.Value();
   if (at == 0) {
     carry_.swap(chunk);
     carryParts_ = parts_;
@@ -321,6 +332,43 @@ void InputChunks::CarryFrom(std::string& chunk, std::size_t cut) {
   for (auto part = holder + 1; part != parts_.end(); ++part)
     carryParts_.push_back({part->source, part->begin - cut, part->line});
   chunk.resize(cut);
+}
+
+void InputChunks::ChunkOrigin::Append(const ChunkOrigin& next, std::size_t at) {
+  for (std::size_t part = 0; part < next.parts_.size(); ++part) {
+    parts_.emplace_back(next.parts_[part].first + at, next.parts_[part].second);
+    sources_.push_back(next.sources_[part]);
+  }
+}
+
+std::vector<InputChunks::PartHash> InputChunks::HashesOf(const Piece& piece) {
+  if (piece.longItem) return {{piece.longItem->source, piece.longItem->hash}};
+  std::vector<PartHash> hashes;
+  const std::vector<std::pair<std::size_t, std::uint64_t>>& parts = piece.origin.parts_;
+  for (std::size_t part = 0; part < parts.size(); ++part) {
+    const std::size_t begin = parts[part].first;
+    const std::size_t end = part + 1 < parts.size() ? parts[part + 1].first : piece.text.size();
+    ContentHash hash;
+    hash.Add(std::string_view(piece.text).substr(begin, end - begin));
+    hashes.push_back({piece.origin.sources_[part], hash.Value()});
+  }
+  return hashes;
+}
+
+CliError InputChunks::Changed(std::size_t source) const {
+  return {kTrouble, sources_[source]->name + ": file changed while it was being read"};
+}
+
+void InputChunks::CheckUnchanged() const {
+  for (std::size_t source = 0; source < sources_.size(); ++source) {
+    const Source& input = *sources_[source];
+    struct stat status {};
+    if (!input.regular || fstat(input.fd, &status) != 0) continue;
+    if (status.st_size != input.opened.st_size ||
+        status.st_mtim.tv_sec != input.opened.st_mtim.tv_sec ||
+        status.st_mtim.tv_nsec != input.opened.st_mtim.tv_nsec)
+      throw Changed(source);
+  }
 }
 
 InputChunks::ChunkOrigin InputChunks::OriginOf(std::string_view chunk) const {

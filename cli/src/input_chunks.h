@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "cli_error.h"
 #include "long_items.h"
 #include "records.h"
 #include "temporary_file.h"
@@ -84,6 +85,11 @@ class InputChunks {
    public:
     [[nodiscard]] bool SkipsFirstItem() const noexcept { return skipsFirstItem_; }
 
+    /// Appends the origin of `next`, the chunk that follows at `at` of the
+    /// text this one's chunk began, so that this one becomes the origin of
+    /// both chunks joined.
+    void Append(const ChunkOrigin& next, std::size_t at);
+
    private:
     friend class InputChunks;
     std::vector<std::pair<std::size_t, std::uint64_t>> parts_;  // (begin, line) of a source
@@ -103,6 +109,16 @@ class InputChunks {
     /// Where it begins, for the failure's message.
     std::string file;
     std::uint64_t line = 0;
+    /// The input it stands in, and the hash of its bytes.
+    std::size_t source = 0;
+    std::uint64_t hash = 0;
+  };
+
+  /// The hash of the bytes of one input in a piece.
+  struct PartHash {
+    std::size_t source;
+    std::uint64_t hash;
+    friend bool operator==(const PartHash&, const PartHash&) = default;
   };
 
   /// What Next() hands out: a chunk, or a long item.
@@ -110,7 +126,25 @@ class InputChunks {
     std::string text;
     ChunkOrigin origin;
     std::optional<LongItem> longItem;
+    /// What the caller knows that the hashes of its bytes must be.
+    std::vector<PartHash> expected;
   };
+
+  /// The hashes of `piece`'s bytes, one for each input that it holds bytes
+  /// of, in order: a chunk's text as Next() gave it, or the bytes of a long
+  /// item. The same bytes cut into the same pieces give the same hashes.
+  [[nodiscard]] static std::vector<PartHash> HashesOf(const Piece& piece);
+
+  /// The failure of a reading that found the bytes of input `source`
+  /// changed: "NAME: file changed while it was being read".
+  [[nodiscard]] CliError Changed(std::size_t source) const;
+
+  /// Makes sure that no file has changed since it was opened, as far as its
+  /// size and the time of its last change tell; throws Changed() for the
+  /// first one that has. A reading that gave the same pieces both times,
+  /// each with the same hashes, and after which no file has changed, read
+  /// the same bytes both times.
+  void CheckUnchanged() const;
 
   /// The first digits of an item that a cut key spells at most: every digit
   /// spells three letters or more.

@@ -1204,6 +1204,52 @@ TEST_F(CliTest, UnreadableInputThroughRuns) {
   EXPECT_EQ(Files(), (decltype(Files()){{"result.txt", "old result\n"}}));
 }
 
+// A file changed while the program reads it, at the start of a phase: the
+// run fails and names the file, and writes nothing. The shell command
+// changes b.txt, the second of two inputs (with a.txt before it); a copy of
+// it is in "copy".
+struct ChangedFileCase {
+  std::string name;
+  const char* phase;
+  std::string change;
+};
+
+void PrintTo(const ChangedFileCase& c, std::ostream* out) { *out << c.name; }
+
+class ChangedFileTest : public CliTest, public testing::WithParamInterface<ChangedFileCase> {};
+
+TEST_P(ChangedFileTest, FailsAndNamesTheFile) {
+  const ChangedFileCase& c = GetParam();
+  WriteFile(work_ / "a.txt", "3 1 2\n");
+  WriteFile(work_ / "b.txt", LargeSeries().substr(0, 2 << 20));
+  const Outcome outcome = Shell(
+      "cp -p b.txt copy; \"$Q\" \"---stop-at=" + std::string(c.phase) +
+      "\" -S 1M a.txt b.txt >out 2>err & p=$!; "
+      "while s=$(cut -d\" \" -f3 /proc/$p/stat) && [ $s != T ] && [ $s != Z ]; do sleep 0.05; "
+      "done; " + c.change + "; kill -CONT $p; wait $p; echo $?");
+  EXPECT_EQ(outcome, (Outcome{"2\n", "", 0}));
+  EXPECT_EQ(ReadFile(work_ / "err"), "quirkrank-cli: b.txt: file changed while it was being read\n");
+  EXPECT_EQ(ReadFile(work_ / "out"), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, ChangedFileTest,
+    testing::Values(
+        ChangedFileCase{"digits_overwritten", "ordering runs",
+                        "printf 9999 | dd of=b.txt bs=1 seek=1500000 conv=notrunc 2>/dev/null"},
+        ChangedFileCase{"letters_written", "ordering runs",
+                        "printf '<8<8' | dd of=b.txt bs=1 seek=100 conv=notrunc 2>/dev/null"},
+        // The time of the last change put back: only the bytes tell.
+        ChangedFileCase{"time_put_back", "ordering runs",
+                        "printf 7777 | dd of=b.txt bs=1 seek=900000 conv=notrunc 2>/dev/null; "
+                        "touch -r copy b.txt"},
+        ChangedFileCase{"shortened", "ordering runs", "truncate -s 1000000 b.txt"},
+        ChangedFileCase{"lengthened", "ordering runs", "echo 12345 >>b.txt"},
+        // Both readings see the new bytes; the file's time tells.
+        ChangedFileCase{"changed_ahead_of_the_first_reading", "reading",
+                        "printf 3333 | dd of=b.txt bs=1 seek=2000000 conv=notrunc 2>/dev/null"}),
+    [](const testing::TestParamInfo<ChangedFileCase>& test) { return test.param.name; });
+
 class SignalTest : public CliTest,
                    public testing::WithParamInterface<std::pair<const char*, int>> {};
 
