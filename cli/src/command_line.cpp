@@ -17,9 +17,7 @@ enum : int {
   kHelpOption = 256,
   kVersionOption,
   kParallelOption,
-  kProgressOption,
-  kRunBytesOption,
-  kStopAtOption
+  kProgressOption
 };
 
 constexpr option kLongOptions[] = {
@@ -32,10 +30,6 @@ constexpr option kLongOptions[] = {
     {"temporary-directory", required_argument, nullptr, 'T'},
     {"help", no_argument, nullptr, kHelpOption},
     {"version", no_argument, nullptr, kVersionOption},
-    // The tests' own, typed with three dashes, which no abbreviation of
-    // the others begins with.
-    {"-run-bytes", required_argument, nullptr, kRunBytesOption},
-    {"-stop-at", required_argument, nullptr, kStopAtOption},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -89,17 +83,6 @@ CommandLine ParseCommandLine(int argc, char* argv[]) {
       }
       case kProgressOption:
         command.progress = true;
-        break;
-      case kRunBytesOption: {
-        const std::string_view text(optarg);
-        const auto [end, error] =
-            std::from_chars(text.data(), text.data() + text.size(), command.runBytes);
-        if (text.empty() || error != std::errc() || end != text.data() + text.size())
-          ThrowUsage(std::string("invalid number after '---run-bytes': '") + optarg + "'");
-        break;
-      }
-      case kStopAtOption:
-        command.stopAtPhase = optarg;
         break;
       case kHelpOption:
         command.action = CommandLine::Action::kHelp;

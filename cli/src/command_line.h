@@ -32,13 +32,6 @@ struct CommandLine {
   std::optional<unsigned> parallel;
   /// Show how far a long run has come, on a terminal.
   bool progress = false;
-  /// For the tests, through options that --help does not show (---run-bytes,
-  /// ---stop-at): the input bytes of a run, which sends even a tiny input
-  /// through runs cut where the tests want them (0: as the budget allows),
-  /// and the phase at whose start the program stops itself (SIGSTOP), so
-  /// that a signal can be sent to it there (empty: none).
-  std::size_t runBytes = 0;
-  std::string stopAtPhase;
   /// The inputs, in order; "-" is standard input. Never empty.
   std::vector<std::string> files;
 };

@@ -24,8 +24,9 @@
 #include "long_items.h"
 #include "quirkrank/engine.h"
 #include "quirkrank/platform/parallel.h"
+#include "order/count_tree.h"
 #include "records.h"
-#include "replay_queue.h"
+#include "replay.h"
 #include "temporary_file.h"
 
 // How the order is kept beyond memory.
@@ -330,24 +331,6 @@ Survey SurveyInput(InputChunks& input, std::size_t pieceBytes, std::size_t atOnc
   return survey;
 }
 
-// A count of marks at places 0 to size-1, with sums of the places below one.
-class CountTree {
- public:
-  explicit CountTree(std::size_t size) : counts_(size + 1, 0) {}
-  void Add(std::size_t place, std::int64_t count) {
-    for (std::size_t i = place + 1; i < counts_.size(); i += i & (~i + 1)) counts_[i] += count;
-  }
-  // The sum over the places below `place`.
-  [[nodiscard]] std::int64_t Below(std::size_t place) const {
-    std::int64_t sum = 0;
-    for (std::size_t i = place; i > 0; i -= i & (~i + 1)) sum += counts_[i];
-    return sum;
-  }
-
- private:
-  std::vector<std::int64_t> counts_;
-};
-
 constexpr std::uint32_t kPowersOfTen[] = {1, 10, 100, 1000, 10000};
 
 // The groups of a chunk's items: each item's group, the groups numbered in
@@ -484,10 +467,11 @@ EncodedRun EncodeRun(InputChunks::Piece piece, std::size_t compareLength,
   const std::size_t groupCount = groups.keys.size();
   // b within the run, and the members in group order, series order within.
   std::vector<std::uint32_t> greaterBefore(items.size());
-  CountTree seen(groupCount);
+  quirkrank::detail::CountTree seen;
+  seen.Reset(groupCount, 0);
   for (std::size_t i = 0; i < items.size(); ++i) {
     const std::uint32_t g = groups.groupOf[i];
-    greaterBefore[i] = static_cast<std::uint32_t>(static_cast<std::int64_t>(i) - seen.Below(g + 1));
+    greaterBefore[i] = static_cast<std::uint32_t>(i) - seen.Sum(g);
     seen.Add(g, 1);
   }
   std::vector<std::uint32_t> starts(groupCount + 1, 0);
@@ -587,11 +571,12 @@ void MergeRuns(std::vector<RunCursor>& cursors, Use use) {
   };
   std::priority_queue<std::size_t, std::vector<std::size_t>, decltype(later)> heads(later);
   // What each run holds in groups not yet taken, for the sums over earlier runs.
-  CountTree left(cursors.size());
-  std::int64_t leftInAll = 0;
+  quirkrank::detail::BasicCountTree<std::uint64_t> left;
+  left.Reset(cursors.size(), 0);
+  std::uint64_t leftInAll = 0;
   for (std::size_t r = 0; r < cursors.size(); ++r) {
-    left.Add(r, static_cast<std::int64_t>(cursors[r].total));
-    leftInAll += static_cast<std::int64_t>(cursors[r].total);
+    left.Add(r, cursors[r].total);
+    leftInAll += cursors[r].total;
     if (cursors[r].NextGroup()) heads.push(r);
   }
   std::vector<std::size_t> taking;
@@ -615,17 +600,16 @@ void MergeRuns(std::vector<RunCursor>& cursors, Use use) {
       group.recordBytes += cursors[r].recordBytes;
       // Earlier runs' items in greater groups: all they have left, but for
       // their members of this group.
-      const auto raise = static_cast<std::uint64_t>(left.Below(r)) - group.size;
+      const std::uint64_t raise = left.Below(r) - group.size;
       group.parts.emplace_back(&cursors[r], raise);
       group.size += cursors[r].groupSize;
     }
-    group.greaterCount = static_cast<std::uint64_t>(leftInAll) - group.size;
+    group.greaterCount = leftInAll - group.size;
     group.key = &cursors[first].key;
     use(group);
     for (const std::size_t r : taking) {
-      const auto size = static_cast<std::int64_t>(cursors[r].groupSize);
-      left.Add(r, -size);
-      leftInAll -= size;
+      left.Subtract(r, cursors[r].groupSize);
+      leftInAll -= cursors[r].groupSize;
       cursors[r].passed += cursors[r].groupSize;
     }
     for (const std::size_t r : taking)
@@ -689,51 +673,6 @@ std::pair<Run, std::uint64_t> MergeIntoRun(std::span<const Run> runs, TemporaryF
   const std::uint64_t end = writer.Flush();
   return {Run{&file, offset, items, end - offset}, end};
 }
-
-// The result, through a buffer: each item followed by a space, or a line
-// break. The digits of a long item come from the store, a buffer at a time.
-class ResultWriter {
- public:
-  ResultWriter(ResultOutput& output, bool lines, std::size_t bufferBytes, LongItemStore& longItems)
-      : output_(output),
-        separator_(lines ? '\n' : ' '),
-        bufferBytes_(std::max<std::size_t>(bufferBytes, kMostHeldDigits + 2)),
-        buffer_(new char[bufferBytes_]),
-        longItems_(longItems) {}
-  // Writes the item of the whole record at `record`.
-  void Record(const char* record) {
-    const RecordDigits read = ReadRecord(record);
-    if (read.packed == nullptr) {
-      Flush();
-      longItems_.ReadItem(read.offset, read.digits, [&](std::string_view digits) {
-        output_.Write(std::span(&digits, 1));
-      });
-      const std::string_view separator(&separator_, 1);
-      output_.Write(std::span(&separator, 1));
-      return;
-    }
-    // Unpacking writes one byte beyond an odd count, which the separator
-    // takes; a buffer holds the longest record's digits.
-    const auto digits = static_cast<std::size_t>(read.digits);
-    if (used_ + digits + 2 > bufferBytes_) Flush();
-    UnpackDigits(read.packed, digits, buffer_.get() + used_);
-    used_ += digits;
-    buffer_[used_++] = separator_;
-  }
-  void Flush() {
-    const std::string_view piece(buffer_.get(), used_);
-    output_.Write(std::span(&piece, 1));
-    used_ = 0;
-  }
-
- private:
-  ResultOutput& output_;
-  char separator_;
-  std::size_t bufferBytes_;
-  std::unique_ptr<char[]> buffer_;
-  LongItemStore& longItems_;
-  std::size_t used_ = 0;
-};
 
 // The blocks of replay steps that wait for the replay at most.
 constexpr std::size_t kBlocksInFlight = 4;
@@ -806,92 +745,24 @@ class BlockChannel {
 // Thrown where the replay has stopped on a failure of its own.
 struct ReplayStopped {};
 
-// The steps of the last merge's replay, as the merge writes them and the
-// replay reads them: a tag, numbers in varints, and the records of a batch
-// as the queue holds them.
-enum ReplayTag : char {
-  kStartGroup = 'S',  // the slot width
-  kBatch = 'B',       // the rotation before, the records' count and bytes, the records
-  kEndGroup = 'E',    // the last rotation; then the group is written
-};
-
-// Writes the replay's steps into blocks of about `blockBytes`, and hands
-// each full one to `hand`, which leaves it empty.
-class ReplaySteps {
- public:
-  ReplaySteps(std::size_t blockBytes, std::function<void(std::string&)> hand)
-      : blockBytes_(blockBytes), hand_(std::move(hand)) {}
-  void StartGroup(std::size_t width) {
-    block_ += kStartGroup;
-    AppendVarint(width, block_);
-  }
-  void Batch(std::uint64_t rotation, std::string_view records, std::uint64_t count,
-             std::size_t width) {
-    block_ += kBatch;
-    AppendVarint(rotation, block_);
-    AppendVarint(count, block_);
-    AppendVarint(width > 0 ? count * width : records.size(), block_);
-    ReplayQueue::AppendQueued(records, count, width, block_);
-    if (block_.size() >= blockBytes_) Hand();
-  }
-  void EndGroup(std::uint64_t rotation) {
-    block_ += kEndGroup;
-    AppendVarint(rotation, block_);
-    if (block_.size() >= blockBytes_) Hand();
-  }
-  // Hands over what the block holds.
-  void Hand() {
-    if (!block_.empty()) hand_(block_);
-  }
-
- private:
-  std::size_t blockBytes_;
-  std::function<void(std::string&)> hand_;
-  std::string block_;
-};
-
-// A varint that AppendVarint() wrote, taken from the front of `bytes`,
-// which holds it whole.
-std::uint64_t TakeVarint(std::string_view& bytes) {
-  std::size_t at = 0;
-  std::uint64_t number = 0;
-  ReadVarint(bytes, at, number);
-  bytes.remove_prefix(at);
-  return number;
-}
-
-// Replays the steps of `block` on `queue`, writing each group's order to `result`.
-void ReplayBlock(std::string_view block, ReplayQueue& queue, ResultWriter& result) {
-  while (!block.empty()) {
-    const char tag = block.front();
-    block.remove_prefix(1);
-    if (tag == kStartGroup) {
-      queue.Start(static_cast<std::size_t>(TakeVarint(block)));
-    } else if (tag == kBatch) {
-      const std::uint64_t rotation = TakeVarint(block);
-      const std::uint64_t count = TakeVarint(block);
-      const auto bytes = static_cast<std::size_t>(TakeVarint(block));
-      if (rotation > 0) queue.Rotate(rotation);
-      queue.Push(block.substr(0, bytes), count);
-      block.remove_prefix(bytes);
-    } else {
-      const std::uint64_t rotation = TakeVarint(block);
-      if (rotation > 0) queue.Rotate(rotation);
-      queue.DrainFromTheBack([&](const char* record) { result.Record(record); });
-    }
-  }
-}
-
 // The most bytes that the last merge's queue holds of any group of `runs`,
 // from a merge of the groups' headers that passes over their batches.
-std::uint64_t LargestQueue(std::span<const Run> runs, std::size_t readBytes) {
+// The shape of a merged group, as the replay takes it.
+GroupShape ShapeOf(const MergedGroup& group) {
+  return {group.size, group.greaterCount, group.longestRecord, group.recordBytes};
+}
+
+// The most room in the temporary folder that the last merge's replay takes
+// for any group of `runs`, with `memory` for its work, from a merge of the
+// groups' headers that passes over their batches.
+std::uint64_t LargestReplayRoom(std::span<const Run> runs, std::size_t readBytes,
+                                const ReplayChoice& choice) {
   std::vector<RunCursor> cursors;
   cursors.reserve(runs.size());
   for (const Run& run : runs) cursors.emplace_back(run, readBytes);
   std::uint64_t most = 0;
   MergeRuns(cursors, [&](const MergedGroup& group) {
-    most = std::max(most,
-                    ReplayQueue::QueuedBytes(group.size, group.longestRecord, group.recordBytes));
+    most = std::max(most, choice.RoomFor(ShapeOf(group)));
     for (const auto& part : group.parts) part.first->reader.Skip(part.first->batchBytes);
   });
   return most;
@@ -1023,27 +894,29 @@ void SortBeyondMemory(const ExternalRequest& request, const std::locale& collati
 
   // The last merge replays every group and writes it: the merge of the
   // runs on this thread hands the replay's steps, in blocks, to a thread
-  // that turns the queue and writes the result (on one processor, this
-  // thread replays each block when it is full). Before the first byte of
-  // the result, a pass over the groups' headers alone finds the largest
-  // queue, and its room in the temporary folder is set aside, so that what
-  // is left to fail is the writing of the result itself.
+  // that replays them and writes the result (on one processor, this thread
+  // replays each block when it is full). Before the first byte of the
+  // result, a pass over the groups' headers alone finds the most room that
+  // a group's replay takes in the temporary folder, and that room is set
+  // aside, so that what is left to fail is the writing of the result itself.
   if (request.progress) request.progress->Show("merging", 0, survey.items);
   const std::size_t readBytes =
       BufferBytes(request.budget / 4 / std::max<std::size_t>(runs.size(), 1));
-  ReplayQueue queue(request.temporaryFolder, static_cast<std::size_t>(std::min<std::uint64_t>(
-                                                 request.budget / 3, SIZE_MAX / 2)));
-  queue.Reserve(LargestQueue(runs, readBytes));
+  const ReplayChoice choice{
+      static_cast<std::size_t>(std::min<std::uint64_t>(request.budget / 3, SIZE_MAX / 2)),
+      request.replayWay};
+  ResultWriter result(output, request.lines, BufferBytes(request.budget / 16), longItems);
+  Replayer replayer(request.temporaryFolder, choice, result);
+  replayer.Reserve(LargestReplayRoom(runs, readBytes, choice));
   std::vector<RunCursor> cursors;
   cursors.reserve(runs.size());
   for (const Run& run : runs) cursors.emplace_back(run, readBytes);
-  ResultWriter result(output, request.lines, BufferBytes(request.budget / 16), longItems);
   const std::size_t stepBytes = BufferBytes(request.budget / (16 * (kBlocksInFlight + 2)));
   bool replayApart = ThreadsFor(request.budget) > 1;
   BlockChannel channel(kBlocksInFlight);
-  ReplaySteps steps(stepBytes, [&](std::string& block) {
+  ReplaySteps steps(stepBytes, choice, [&](std::string& block) {
     if (!replayApart) {
-      ReplayBlock(block, queue, result);
+      replayer.Replay(block);
       block.clear();
     } else if (!channel.Put(block)) {
       throw ReplayStopped();
@@ -1059,7 +932,7 @@ void SortBeyondMemory(const ExternalRequest& request, const std::locale& collati
         replaying = std::thread([&] {
           try {
             std::string block;
-            while (channel.Take(block)) ReplayBlock(block, queue, result);
+            while (channel.Take(block)) replayer.Replay(block);
             result.Flush();
           } catch (...) {
             replayFailure = std::current_exception();
@@ -1072,22 +945,18 @@ void SortBeyondMemory(const ExternalRequest& request, const std::locale& collati
     }
     std::uint64_t written = 0;
     MergeRuns(cursors, [&](const MergedGroup& group) {
-      const std::size_t width = ReplayQueue::SlotWidth(group.longestRecord);
-      steps.StartGroup(width);
-      std::uint64_t queued = 0;
+      steps.StartGroup(ShapeOf(group));
       std::uint64_t lastB = 0;
       ForEachBatch(group, [&](std::uint64_t b, std::uint64_t size, FileReader& reader) {
-        std::uint64_t rotation = queued > 0 ? (b - lastB) % queued : 0;
-        for (std::uint64_t left = size; left > 0;) {
+        std::uint64_t growth = b - lastB;
+        for (std::uint64_t left = size; left > 0; growth = 0) {
           const std::uint64_t had = left;
           const std::string_view records = reader.TakeRecords(left);
-          steps.Batch(rotation, records, had - left, width);
-          rotation = 0;
+          steps.Batch(growth, records, had - left);
         }
-        queued += size;
         lastB = b;
       });
-      steps.EndGroup((group.greaterCount - lastB) % queued);
+      steps.EndGroup();
       written += group.size;
       if (request.progress)
         request.progress->Show("merging", written, survey.items,

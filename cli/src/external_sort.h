@@ -16,6 +16,8 @@
 
 namespace quirkrank::cli {
 
+enum class ReplayWay : char;
+
 /// What an ordering beyond memory needs to know.
 struct ExternalRequest {
   std::span<const std::string> files;
@@ -25,6 +27,9 @@ struct ExternalRequest {
   /// The input bytes of a run; 0 for as many as the budget allows.
   std::size_t runBytes = 0;
   Progress* progress = nullptr;
+  /// The way every tie group of two members or more is replayed, instead
+  /// of the one its shape gives.
+  std::optional<ReplayWay> replayWay;
 };
 
 /// Where a byte of a text in memory stands.

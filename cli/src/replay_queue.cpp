@@ -6,8 +6,8 @@
 
 namespace quirkrank::cli {
 
-ReplayQueue::ReplayQueue(std::string folder, std::size_t memory)
-    : folder_(std::move(folder)), blockBytes_(std::max<std::size_t>(memory / 5, 64)) {}
+ReplayQueue::ReplayQueue(std::size_t memory)
+    : blockBytes_(std::max<std::size_t>(memory / 5, 64)) {}
 
 void ReplayQueue::Clear() {
   front_.clear();
@@ -57,14 +57,6 @@ void ReplayQueue::Push(std::string_view queued, std::uint64_t count) {
   }
 }
 
-void ReplayQueue::Reserve(std::uint64_t most) {
-  // The front and the back stay in memory, each less than a block and a
-  // record; the rest goes round the ring.
-  file_.emplace(folder_);
-  ringBytes_ = most;
-  file_->Reserve(ringBytes_);
-}
-
 void ReplayQueue::SpillBack() {
   // The queue holds no more than the room set aside for its middle.
   if (ringUsed_ + back_.size() > ringBytes_)
@@ -77,8 +69,8 @@ void ReplayQueue::SpillBack() {
   // A block that reaches the ring's end goes on at its start.
   const std::string_view bytes(back_);
   const auto first = static_cast<std::size_t>(std::min<std::uint64_t>(bytes.size(), ringBytes_ - block.offset));
-  file_->WriteAt(block.offset, bytes.substr(0, first));
-  file_->WriteAt(0, bytes.substr(first));
+  ring_->WriteAt(block.offset, bytes.substr(0, first));
+  ring_->WriteAt(0, bytes.substr(first));
   ringUsed_ += block.length;
   blocks_.push_back(block);
   back_.clear();
@@ -89,7 +81,7 @@ void ReplayQueue::Load(const Block& block, std::string& into) {
   const auto first = static_cast<std::size_t>(std::min<std::uint64_t>(block.length, ringBytes_ - block.offset));
   const auto read = [&](std::uint64_t offset, std::size_t at, std::size_t length) {
     for (std::size_t done = 0; done < length;) {
-      const std::size_t count = file_->ReadAt(offset + done, into.data() + at + done, length - done);
+      const std::size_t count = ring_->ReadAt(offset + done, into.data() + at + done, length - done);
       if (count == 0) throw std::runtime_error("a temporary file ended early");
       done += count;
     }

@@ -18,9 +18,9 @@ namespace quirkrank::cli {
 
 /// A queue of records (records.h) that turns: a rotation moves records from
 /// its front to its back. It holds about `memory` bytes in memory at most;
-/// beyond that its middle goes, in blocks, to a file in `folder` whose room
-/// is set aside beforehand (Reserve()) and used as a ring: the blocks follow
-/// one another round it, and each is read once, from the oldest on.
+/// beyond that its middle goes, in blocks, to a temporary file whose room is
+/// set aside beforehand, used as a ring: the blocks follow one another round
+/// it, and each is read once, from the oldest on.
 ///
 /// The records of a group whose longest record is short are queued in slots
 /// of that record's size, so that a rotation is one copy of as many slots,
@@ -30,7 +30,7 @@ class ReplayQueue {
   /// The longest record that is queued in a slot.
   static constexpr std::uint64_t kWidestSlot = 32;
 
-  ReplayQueue(std::string folder, std::size_t memory);
+  explicit ReplayQueue(std::size_t memory);
 
   [[nodiscard]] std::uint64_t size() const noexcept { return count_; }
 
@@ -54,15 +54,15 @@ class ReplayQueue {
     return width > 0 ? count * width : recordBytes;
   }
 
-  /// Makes the file for the queue's blocks and sets aside room in it for
-  /// the middle of a queue of up to `most` bytes (QueuedBytes()), so that
-  /// no later write finds the folder full. Throws CliError when the room
-  /// cannot be had. Call it once, before the first record.
-  void Reserve(std::uint64_t most);
-
   /// Makes the empty queue ready for records as AppendQueued() gives them
-  /// for slot width `width`.
-  void Start(std::size_t width) noexcept { width_ = width; }
+  /// for slot width `width`, its middle in the first `ringBytes` bytes of
+  /// `ring`, whose room is set aside: no fewer than QueuedBytes() of the
+  /// records to come.
+  void Start(std::size_t width, TemporaryFile& ring, std::uint64_t ringBytes) noexcept {
+    width_ = width;
+    ring_ = &ring;
+    ringBytes_ = ringBytes;
+  }
 
   /// Adds `queued`, `count` records as AppendQueued() gives them, at the back.
   void Push(std::string_view queued, std::uint64_t count);
@@ -122,13 +122,12 @@ class ReplayQueue {
   void Load(const Block& block, std::string& into);
   void RefillFront();
 
-  std::string folder_;
   std::size_t blockBytes_;
   std::string front_;
   std::size_t frontHead_ = 0;
   std::string back_;
   std::deque<Block> blocks_;
-  std::optional<TemporaryFile> file_;
+  TemporaryFile* ring_ = nullptr;
   std::uint64_t ringBytes_ = 0;  // the room set aside
   std::uint64_t ringUsed_ = 0;   // by the blocks in it
   std::uint64_t count_ = 0;

@@ -133,9 +133,12 @@ class CliTest : public testing::Test {
     return {ReadFile(root_ / "stdout"), ReadFile(root_ / "stderr"), status};
   }
 
+  // The command that runs the program with `args`, or the program with the
+  // tests' hooks where `args` begin with it (WithHooks()).
   static std::vector<std::string> Command(const std::vector<std::string>& args,
                                           const std::string& shell = "") {
-    std::vector<std::string> command{QUIRKRANK_CLI};
+    std::vector<std::string> command;
+    if (args.empty() || args.front() != QUIRKRANK_HOOKED_CLI) command.emplace_back(QUIRKRANK_CLI);
     command.insert(command.end(), args.begin(), args.end());
     if (!shell.empty()) {
       std::string line = shell + " exec";
@@ -161,9 +164,11 @@ class CliTest : public testing::Test {
   }
 
   // Runs `script` with the shell in the work folder, "$Q" standing for the
-  // program, with `input` on standard input.
+  // program and "$H" for the program with the tests' hooks, with `input` on
+  // standard input.
   Outcome Shell(const std::string& script, const std::string& input = "") {
     setenv("Q", QUIRKRANK_CLI, 1);
+    setenv("H", QUIRKRANK_HOOKED_CLI, 1);
     return RunCommand({"/bin/sh", "-c", script}, input);
   }
 
@@ -183,11 +188,20 @@ class CliTest : public testing::Test {
   fs::path work_;
 };
 
-// `args` with the tests' own option that sends the input through runs of
+// The command of the program with the tests' hooks (hooked_program.cpp)
+// and `args`; with the hook that sends the input through runs of
 // `runBytes` input bytes each.
-std::vector<std::string> WithRunBytes(std::size_t runBytes, std::vector<std::string> args) {
-  args.insert(args.begin(), "---run-bytes=" + std::to_string(runBytes));
-  return args;
+std::vector<std::string> WithHooks(const std::vector<std::string>& hooks,
+                                   const std::vector<std::string>& args) {
+  std::vector<std::string> all{QUIRKRANK_HOOKED_CLI};
+  all.insert(all.end(), hooks.begin(), hooks.end());
+  all.emplace_back("--");
+  all.insert(all.end(), args.begin(), args.end());
+  return all;
+}
+
+std::vector<std::string> WithRunBytes(std::size_t runBytes, const std::vector<std::string>& args) {
+  return WithHooks({"--run-bytes=" + std::to_string(runBytes)}, args);
 }
 
 // The texts of the window's cases and the sort's, through standard input and
@@ -769,8 +783,11 @@ std::vector<BudgetShape> BudgetShapes() {
   // Items that all spell " one" at the compared length, now and then after
   // a greater one.
   std::string ties;
-  while (ties.size() < (std::size_t{4} << 20))
-    ties += (digit(random) < 3 ? "2\n1" : "1") + std::string(static_cast<std::size_t>(digit(random)), '0') + "\n";
+  while (ties.size() < (std::size_t{4} << 20)) {
+    ties += digit(random) < 3 ? "2\n1" : "1";
+    ties.append(static_cast<std::size_t>(digit(random)), '0');
+    ties += '\n';
+  }
   const std::size_t mebibytes = std::size_t{1} << 20;
   return {{"random_numbers", numbers},
           {"commas", std::string(4 * mebibytes, ',') + "7\n"},
@@ -937,17 +954,42 @@ TEST_F(RunsTest, ThreadsAndRecordsAsInMemory) {
   }
 }
 
-// The least budget on large texts of long items and of short ones: the
-// queue of a tie group goes in blocks to its file, in both its forms.
-TEST_F(RunsTest, QueuesBeyondTheLeastBudget) {
-  for (const std::size_t longest : {12U, 90U}) {
-    SCOPED_TRACE(longest);
-    WriteFile(work_ / "large.txt", StretchesOfRecords((std::size_t{6} << 20) / (longest / 2 + 1),
-                                                      longest, 20261226));
+// A tie group far larger than the least budget's memory whose members' b
+// grows by up to 200 between one and the next, so that its queue's turns
+// would move many members: m is some hundred times the group's size.
+std::string LongTurns() {
+  std::string text;
+  std::mt19937 random(20261229);
+  for (int k = 0; k < 12000; ++k) {
+    text += '1';
+    text += std::to_string(random() % 1000);
+    text += '\n';
+    for (int greater = k % 200; greater > 0; --greater) text += "2\n";
+  }
+  return text;
+}
+
+// With the least budget, every way of replaying the last merge's groups, the
+// one each group's shape picks and each forced in turn, on tie groups of
+// short records (queued in slots), long ones (queued as they are), items
+// kept apart, and turns that move many members: the order in memory.
+TEST_F(RunsTest, EveryReplayWayBeyondTheLeastBudget) {
+  const std::vector<std::pair<std::string, std::string>> shapes = {
+      {"short", StretchesOfRecords(std::size_t{3} << 18, 12, 20261226)},
+      {"long", StretchesOfRecords(std::size_t{1} << 15, 90, 20261226)},
+      {"kept_apart", StretchesOfRecords(2000, 12, 1) + std::string(70000, '4') + "\n" +
+                         StretchesOfRecords(2000, 12, 2) + "4" + std::string(70001, '1')},
+      {"long_turns", LongTurns()}};
+  for (const auto& [name, text] : shapes) {
+    SCOPED_TRACE(name);
+    WriteFile(work_ / "large.txt", text);
     const Outcome inMemory = Run({"large.txt"});
     ASSERT_EQ(inMemory.status, 0);
     EXPECT_EQ(Run({"-S", "1", "large.txt"}), inMemory);
     EXPECT_EQ(Run({"-S", "1", "--parallel=1", "large.txt"}), inMemory);
+    for (const char* way : {"memory", "queue", "places"})
+      EXPECT_EQ(Run(WithHooks({"--replay-way="s + way}, {"-S", "1", "large.txt"})), inMemory)
+          << way;
   }
 }
 
@@ -1098,7 +1140,7 @@ TEST_F(CliTest, ProgressOnATerminal) {
   if (Shell("command -v script").status != 0) GTEST_SKIP() << "no script(1) for a terminal";
   WriteFile(work_ / "large.txt", LargeSeries().substr(0, 1 << 20));
   const Outcome outcome = Shell(
-      "script -qec '\"$Q\" ---run-bytes=65536 --progress -S 1M -o result.txt large.txt' "
+      "script -qec '\"$H\" --run-bytes=65536 -- --progress -S 1M -o result.txt large.txt' "
       "/dev/null");
   EXPECT_EQ(outcome.status, 0);
   for (const char* phase : {"\rreading ", "\rordering runs ", "\rmerging runs ", "\rmerging "})
@@ -1112,7 +1154,7 @@ TEST_F(CliTest, ProgressLineClearedWhenASignalEndsTheProgram) {
   if (Shell("command -v script").status != 0) GTEST_SKIP() << "no script(1) for a terminal";
   WriteFile(work_ / "large.txt", LargeSeries().substr(0, 1 << 20));
   const Outcome outcome = Shell(
-      "script -qec '\"$Q\" \"---stop-at=merging runs\" ---run-bytes=65536 --progress -S 1M "
+      "script -qec '\"$H\" \"--stop-at=merging runs\" --run-bytes=65536 -- --progress -S 1M "
       "-o result.txt large.txt & p=$!; "
       "while s=$(cut -d\" \" -f3 /proc/$p/stat) && [ $s != T ] && [ $s != Z ]; do sleep 0.05; "
       "done; "
@@ -1178,7 +1220,7 @@ TEST_P(FullFolderTest, FailsBeforeWritingAnything) {
       "mount -t tmpfs -o size=16m none tmp || exit 99; mkfifo in.fifo out.fifo; "
       "cat out.fifo >out & c=$!; [ " + std::string(c.outputToAPipe ? "1" : "0") +
       " = 1 ] || { : >out.fifo; }; "
-      "\"$Q\" \"---stop-at=" + c.phase + "\" -S 1M -T tmp " + input + " " + output +
+      "\"$H\" \"--stop-at=" + c.phase + "\" -- -S 1M -T tmp " + input + " " + output +
       " 2>err & p=$!; "
       "[ " + std::string(c.inputFromAPipe ? "1" : "0") + " = 1 ] && cat ties.txt >in.fifo & "
       "while s=$(cut -d\" \" -f3 /proc/$p/stat) && [ $s != T ] && [ $s != Z ]; do sleep 0.05; "
@@ -1223,8 +1265,8 @@ TEST_P(ChangedFileTest, FailsAndNamesTheFile) {
   WriteFile(work_ / "a.txt", "3 1 2\n");
   WriteFile(work_ / "b.txt", LargeSeries().substr(0, 2 << 20));
   const Outcome outcome = Shell(
-      "cp -p b.txt copy; \"$Q\" \"---stop-at=" + std::string(c.phase) +
-      "\" -S 1M a.txt b.txt >out 2>err & p=$!; "
+      "cp -p b.txt copy; \"$H\" \"--stop-at=" + std::string(c.phase) +
+      "\" -- -S 1M a.txt b.txt >out 2>err & p=$!; "
       "while s=$(cut -d\" \" -f3 /proc/$p/stat) && [ $s != T ] && [ $s != Z ]; do sleep 0.05; "
       "done; " + c.change + "; kill -CONT $p; wait $p; echo $?");
   EXPECT_EQ(outcome, (Outcome{"2\n", "", 0}));
@@ -1263,8 +1305,9 @@ TEST_P(SignalTest, EndsByTheSignalAndLeavesNothing) {
   posix_spawn_file_actions_addopen(&actions, 2, (root_ / "stderr").c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addchdir_np(&actions, work_.c_str());
-  const pid_t child = Spawn(
-      {"---stop-at="s + phase, "-S", "1M", "-T", "tmp", "-o", "result.txt", "large.txt"}, actions);
+  const pid_t child = Spawn(WithHooks({"--stop-at="s + phase},
+                                      {"-S", "1M", "-T", "tmp", "-o", "result.txt", "large.txt"}),
+                            actions);
   posix_spawn_file_actions_destroy(&actions);
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);

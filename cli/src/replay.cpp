@@ -1,0 +1,409 @@
+#include "replay.h"
+
+#include <algorithm>
+#include <bit>
+#include <numeric>
+#include <span>
+#include <stdexcept>
+
+#include "records.h"
+
+namespace quirkrank::cli {
+namespace {
+
+// What a member that the replay holds in memory takes besides its record:
+// where its record begins, its place in the order, its share of the batches
+// and of the engine's scratch for its replay.
+constexpr std::uint64_t kHeldMemberBytes = 48;
+
+// The queue's turns move at most m less the first b members in all; a group
+// whose bound is below this many times n log2 n is replayed by the queue.
+constexpr std::uint64_t kQueueTurnsPerLogStep = 4;
+
+// The steps as the merge writes them and the replay reads them: a tag, then
+// numbers in varints and the records of a batch as the group's way takes
+// them (in slots for the queue).
+enum StepTag : char {
+  kStartGroup = 'S',  // the group's shape
+  kBatch = 'B',       // the growth of b, the records' count and bytes, the records
+  kEndGroup = 'E',
+};
+
+// A varint that AppendVarint() wrote, taken from the front of `bytes`,
+// which holds it whole.
+std::uint64_t TakeVarint(std::string_view& bytes) {
+  std::size_t at = 0;
+  std::uint64_t number = 0;
+  ReadVarint(bytes, at, number);
+  bytes.remove_prefix(at);
+  return number;
+}
+
+// The bytes of one half of the room of a group replayed by places: its
+// records, each with its place as a varint, none above the group's size.
+std::uint64_t PlacesHalf(const GroupShape& group) {
+  return group.recordBytes + group.size * VarintSize(group.size);
+}
+
+}  // namespace
+
+ReplayWay ReplayChoice::WayFor(const GroupShape& group) const noexcept {
+  if (group.size <= 1) return ReplayWay::kAlone;
+  if (forced) return *forced;
+  if (group.size < (std::uint64_t{1} << 32) &&
+      group.recordBytes + group.size * kHeldMemberBytes <= memory)
+    return ReplayWay::kInMemory;
+  const std::uint64_t logSteps = std::bit_width(group.size);
+  if (group.greaterCount <= (kQueueTurnsPerLogStep * logSteps - 1) * group.size)
+    return ReplayWay::kQueue;
+  return ReplayWay::kPlaces;
+}
+
+std::uint64_t ReplayChoice::RoomFor(const GroupShape& group) const noexcept {
+  switch (WayFor(group)) {
+    case ReplayWay::kQueue:
+      return ReplayQueue::QueuedBytes(group.size, group.longestRecord, group.recordBytes);
+    case ReplayWay::kPlaces:
+      return 2 * PlacesHalf(group);
+    default:
+      return 0;
+  }
+}
+
+ResultWriter::ResultWriter(ResultOutput& output, bool lines, std::size_t bufferBytes,
+                           LongItemStore& longItems)
+    : output_(output),
+      separator_(lines ? '\n' : ' '),
+      bufferBytes_(std::max<std::size_t>(bufferBytes, kMostHeldDigits + 2)),
+      buffer_(new char[bufferBytes_]),
+      longItems_(longItems) {}
+
+void ResultWriter::Record(const char* record) {
+  const RecordDigits read = ReadRecord(record);
+  if (read.packed == nullptr) {
+    Flush();
+    longItems_.ReadItem(read.offset, read.digits, [&](std::string_view digits) {
+      output_.Write(std::span(&digits, 1));
+    });
+    const std::string_view separator(&separator_, 1);
+    output_.Write(std::span(&separator, 1));
+    return;
+  }
+  // Unpacking writes one byte beyond an odd count, which the separator
+  // takes; a buffer holds the longest record's digits.
+  const auto digits = static_cast<std::size_t>(read.digits);
+  if (used_ + digits + 2 > bufferBytes_) Flush();
+  UnpackDigits(read.packed, digits, buffer_.get() + used_);
+  used_ += digits;
+  buffer_[used_++] = separator_;
+}
+
+void ResultWriter::Flush() {
+  const std::string_view piece(buffer_.get(), used_);
+  output_.Write(std::span(&piece, 1));
+  used_ = 0;
+}
+
+ReplaySteps::ReplaySteps(std::size_t blockBytes, ReplayChoice choice,
+                         std::function<void(std::string&)> hand)
+    : blockBytes_(blockBytes), choice_(choice), hand_(std::move(hand)) {}
+
+void ReplaySteps::StartGroup(const GroupShape& group) {
+  width_ = choice_.WayFor(group) == ReplayWay::kQueue
+               ? ReplayQueue::SlotWidth(group.longestRecord)
+               : 0;
+  block_ += kStartGroup;
+  AppendVarint(group.size, block_);
+  AppendVarint(group.greaterCount, block_);
+  AppendVarint(group.longestRecord, block_);
+  AppendVarint(group.recordBytes, block_);
+}
+
+void ReplaySteps::Batch(std::uint64_t growth, std::string_view records, std::uint64_t count) {
+  block_ += kBatch;
+  AppendVarint(growth, block_);
+  AppendVarint(count, block_);
+  AppendVarint(width_ > 0 ? count * width_ : records.size(), block_);
+  ReplayQueue::AppendQueued(records, count, width_, block_);
+  if (block_.size() >= blockBytes_) Hand();
+}
+
+void ReplaySteps::EndGroup() {
+  block_ += kEndGroup;
+  if (block_.size() >= blockBytes_) Hand();
+}
+
+void ReplaySteps::Hand() {
+  if (!block_.empty()) hand_(block_);
+}
+
+// The replay by places beyond memory: the group's batches, in ranges that
+// memory holds, each ordered by the engine (PlaceBatches()) and written with
+// its members' places into one half of the room; the ranges then merged two
+// by two (MergePlaces()) into the other half, and back, until one is left,
+// which is written from its first place on. A place is written as its
+// growth since the one before in its range.
+class Replayer::ByPlaces {
+ public:
+  explicit ByPlaces(std::size_t memory)
+      : memory_(memory), bufferBytes_(std::max<std::size_t>(memory / 8, 64 << 10)) {}
+
+  void Start(TemporaryFile& file, std::uint64_t room) {
+    file_ = &file;
+    half_ = room / 2;
+    places_ = detail::InsertionPlaces();
+    ranges_.clear();
+    end_ = 0;
+    Clear();
+  }
+
+  // Members of a batch of their own whose records are `records`, `count`
+  // of them, after `turn`, the turn of the batch before.
+  void Batch(std::uint64_t turn, std::string_view records, std::uint64_t count) {
+    if (!batches_.empty()) batches_.back().rotation = turn;
+    batches_.push_back({0, 0});
+    for (std::size_t at = 0; count > 0; --count) {
+      if (held_.size() + (heldAt_.size() + 1) * kHeldMemberBytes > memory_ && !heldAt_.empty()) {
+        // The batch goes on in the next range, as members of its b that
+        // join without a turn between them.
+        Flush();
+        batches_.push_back({0, 0});
+      }
+      const std::size_t size = RecordSize(records, at);
+      heldAt_.push_back(held_.size());
+      held_.append(records.substr(at, size));
+      ++batches_.back().size;
+      at += size;
+    }
+  }
+
+  // The group has ended with the last batch's turn `turn`; writes its order.
+  void End(std::uint64_t turn, ResultWriter& result) {
+    if (!batches_.empty()) batches_.back().rotation = turn;
+    Flush();
+    std::uint64_t levels[2] = {0, half_};
+    for (int level = 0; ranges_.size() > 1; level = 1 - level) {
+      std::vector<Range> merged;
+      std::uint64_t at = levels[1 - level];
+      for (std::size_t r = 0; r < ranges_.size(); r += 2) {
+        merged.push_back(r + 1 < ranges_.size() ? Merge(ranges_[r], ranges_[r + 1], at)
+                                                : Copy(ranges_[r], at));
+        at += merged.back().bytes;
+      }
+      ranges_ = std::move(merged);
+    }
+    // From the first place up, then from place 0 up to it.
+    const std::uint64_t first = places_.FirstPlace();
+    const Range& range = ranges_.front();
+    for (const bool fromFirst : {true, false}) {
+      FileReader reader(*file_, range.offset, bufferBytes_);
+      std::uint64_t place = 0;
+      for (std::uint64_t left = range.count; left > 0; --left) {
+        place += reader.TakeVarint();
+        std::uint64_t one = 1;
+        const std::string_view record = reader.TakeRecords(one);
+        if (!fromFirst && place >= first) break;
+        if (!fromFirst || place >= first) result.Record(record.data());
+      }
+    }
+  }
+
+ private:
+  // The members of a range, in ascending order of their places, where they
+  // lie in the file.
+  struct Range {
+    std::uint64_t offset;
+    std::uint64_t bytes;
+    std::uint64_t count;
+  };
+  struct HeldBatch {
+    std::uint32_t size;
+    std::uint64_t rotation;
+  };
+
+  void Clear() {
+    held_.clear();
+    heldAt_.clear();
+    batches_.clear();
+  }
+
+  // Writes the range that memory holds.
+  void Flush() {
+    if (heldAt_.empty()) return;
+    detail::PlaceBatches(batches_, places_, placed_, scratch_);
+    FileWriter writer(*file_, end_, bufferBytes_);
+    std::uint64_t place = 0;
+    std::string varint;
+    for (const detail::PlacedMember& member : placed_) {
+      varint.clear();
+      AppendVarint(member.place - place, varint);
+      place = member.place;
+      writer.Append(varint);
+      const std::size_t at = heldAt_[member.member];
+      writer.Append(std::string_view(held_).substr(at, RecordSize(held_, at)));
+    }
+    const std::uint64_t end = writer.Flush();
+    ranges_.push_back({end_, end - end_, placed_.size()});
+    end_ = end;
+    Clear();
+  }
+
+  // Merges two consecutive ranges into one at `at`.
+  Range Merge(const Range& left, const Range& right, std::uint64_t at) {
+    FileReader fromLeft(*file_, left.offset, bufferBytes_);
+    FileReader fromRight(*file_, right.offset, bufferBytes_);
+    FileWriter writer(*file_, at, bufferBytes_);
+    std::uint64_t leftLeft = left.count, rightLeft = right.count;
+    std::uint64_t leftPlace = 0, rightPlace = 0, place = 0;
+    std::string varint;
+    detail::MergePlaces(
+        [&]() -> std::optional<std::uint64_t> {
+          if (leftLeft == 0) return std::nullopt;
+          --leftLeft;
+          return leftPlace += fromLeft.TakeVarint();
+        },
+        [&]() -> std::optional<std::uint64_t> {
+          if (rightLeft == 0) return std::nullopt;
+          --rightLeft;
+          return rightPlace += fromRight.TakeVarint();
+        },
+        [&](bool fromTheRight, std::uint64_t merged) {
+          varint.clear();
+          AppendVarint(merged - place, varint);
+          place = merged;
+          writer.Append(varint);
+          std::uint64_t one = 1;
+          writer.Append((fromTheRight ? fromRight : fromLeft).TakeRecords(one));
+        });
+    return {at, writer.Flush() - at, left.count + right.count};
+  }
+
+  // A range with no partner in its round goes on as it is.
+  Range Copy(const Range& range, std::uint64_t at) {
+    FileReader reader(*file_, range.offset, bufferBytes_);
+    FileWriter writer(*file_, at, bufferBytes_);
+    for (std::uint64_t left = range.bytes; left > 0;) {
+      const auto piece = static_cast<std::size_t>(std::min<std::uint64_t>(left, bufferBytes_));
+      writer.Append(reader.Take(piece));
+      left -= piece;
+    }
+    return {at, writer.Flush() - at, range.count};
+  }
+
+  std::size_t memory_;
+  std::size_t bufferBytes_;
+  TemporaryFile* file_ = nullptr;
+  std::uint64_t half_ = 0;
+  detail::InsertionPlaces places_;
+  std::vector<Range> ranges_;
+  std::uint64_t end_ = 0;  // of the ranges written first
+  std::string held_;
+  std::vector<std::size_t> heldAt_;
+  std::vector<HeldBatch> batches_;
+  std::vector<detail::PlacedMember> placed_;
+  std::vector<detail::PlacedMember> scratch_;
+};
+
+Replayer::Replayer(const std::string& folder, ReplayChoice choice, ResultWriter& result)
+    : choice_(choice),
+      result_(result),
+      spill_(folder),
+      queue_(choice.memory),
+      byPlaces_(std::make_unique<ByPlaces>(choice.memory)) {}
+
+Replayer::~Replayer() = default;
+
+void Replayer::Reserve(std::uint64_t room) {
+  room_ = room;
+  spill_.Reserve(room);
+}
+
+void Replayer::Replay(std::string_view block) {
+  while (!block.empty()) {
+    const char tag = block.front();
+    block.remove_prefix(1);
+    if (tag == kStartGroup) {
+      GroupShape group;
+      group.size = TakeVarint(block);
+      group.greaterCount = TakeVarint(block);
+      group.longestRecord = TakeVarint(block);
+      group.recordBytes = TakeVarint(block);
+      StartGroup(group);
+    } else if (tag == kBatch) {
+      const std::uint64_t growth = TakeVarint(block);
+      const std::uint64_t count = TakeVarint(block);
+      const auto bytes = static_cast<std::size_t>(TakeVarint(block));
+      Batch(growth, block.substr(0, bytes), count);
+      block.remove_prefix(bytes);
+    } else {
+      EndGroup();
+    }
+  }
+}
+
+void Replayer::StartGroup(const GroupShape& group) {
+  group_ = group;
+  way_ = choice_.WayFor(group);
+  greaterBefore_ = 0;
+  rotations_ = detail::TieRotations();
+  if (way_ == ReplayWay::kInMemory) {
+    held_.clear();
+    heldAt_.clear();
+    batches_.Clear();
+  } else if (way_ == ReplayWay::kQueue) {
+    queue_.Start(ReplayQueue::SlotWidth(group.longestRecord), spill_, room_);
+  } else if (way_ == ReplayWay::kPlaces) {
+    byPlaces_->Start(spill_, room_);
+  }
+}
+
+void Replayer::Batch(std::uint64_t growth, std::string_view records, std::uint64_t count) {
+  greaterBefore_ += growth;
+  switch (way_) {
+    case ReplayWay::kAlone:
+      result_.Record(records.data());
+      return;
+    case ReplayWay::kInMemory:
+      batches_.Join(greaterBefore_, static_cast<std::uint32_t>(count));
+      for (std::size_t at = 0; at < records.size(); at += RecordSize(records, at))
+        heldAt_.push_back(held_.size() + at);
+      held_.append(records);
+      return;
+    case ReplayWay::kQueue: {
+      if (const std::uint64_t turn = rotations_.Before(greaterBefore_); turn > 0)
+        queue_.Rotate(turn);
+      queue_.Push(records, count);
+      rotations_.Join(count);
+      return;
+    }
+    case ReplayWay::kPlaces:
+      byPlaces_->Batch(rotations_.Before(greaterBefore_), records, count);
+      rotations_.Join(count);
+      return;
+  }
+}
+
+void Replayer::EndGroup() {
+  switch (way_) {
+    case ReplayWay::kAlone:
+      return;
+    case ReplayWay::kInMemory: {
+      batches_.Finish(group_.greaterCount);
+      order_.resize(heldAt_.size());
+      std::iota(order_.begin(), order_.end(), std::uint32_t{0});
+      detail::ReplayBatches(order_, batches_.batches());
+      for (const std::uint32_t member : order_) result_.Record(held_.data() + heldAt_[member]);
+      return;
+    }
+    case ReplayWay::kQueue:
+      if (const std::uint64_t turn = rotations_.Last(group_.greaterCount); turn > 0)
+        queue_.Rotate(turn);
+      queue_.DrainFromTheBack([&](const char* record) { result_.Record(record); });
+      return;
+    case ReplayWay::kPlaces:
+      byPlaces_->End(rotations_.Last(group_.greaterCount), result_);
+      return;
+  }
+}
+
+}  // namespace quirkrank::cli
