@@ -64,10 +64,15 @@ CommandLine ParseCommandLine(int argc, char* argv[]) {
       case 'c':
         command.check = true;
         break;
-      case 'S':
-        command.bufferSize = ParseSize(optarg, PhysicalMemory());
-        if (!command.bufferSize) ThrowUsage(std::string("invalid -S argument '") + optarg + "'");
+      case 'S': {
+        const SizeReading size = ParseSize(optarg, PhysicalMemory());
+        if (size.status == SizeReading::Status::kNotASize)
+          ThrowUsage(std::string("invalid -S argument '") + optarg + "'");
+        if (size.status == SizeReading::Status::kTooLarge)
+          ThrowUsage(std::string("-S argument '") + optarg + "' too large");
+        command.bufferSize = size.bytes;
         break;
+      }
       case 'T':
         command.temporaryDirectory = optarg;
         break;
@@ -110,31 +115,32 @@ CommandLine ParseCommandLine(int argc, char* argv[]) {
   return command;
 }
 
-std::optional<std::uint64_t> ParseSize(std::string_view text, std::uint64_t physicalMemory) {
+SizeReading ParseSize(std::string_view text, std::uint64_t physicalMemory) {
+  using Status = SizeReading::Status;
   std::uint64_t number = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
-  if (end == text.data() || error == std::errc::invalid_argument) return std::nullopt;
+  if (end == text.data() || error == std::errc::invalid_argument) return {};
   const bool tooLarge = error == std::errc::result_out_of_range;
   const std::string_view suffix = text.substr(static_cast<std::size_t>(end - text.data()));
   constexpr std::uint64_t kMost = std::numeric_limits<std::uint64_t>::max();
   if (suffix == "%") {
-    if (tooLarge || number > 100) return std::nullopt;
-    return physicalMemory / 100 * number + physicalMemory % 100 * number / 100;
+    if (tooLarge || number > 100) return {};
+    return {Status::kSize, physicalMemory / 100 * number + physicalMemory % 100 * number / 100};
   }
   constexpr std::string_view kUnits = "bKMGTPE";
   std::size_t power = 1;
   if (suffix.size() == 1) {
     power = kUnits.find(suffix[0] == 'k' ? 'K' : suffix[0]);
-    if (power == std::string_view::npos) return std::nullopt;
+    if (power == std::string_view::npos) return {};
   } else if (!suffix.empty()) {
-    return std::nullopt;
+    return {};
   }
-  if (tooLarge) return kMost;
+  if (tooLarge) return {Status::kTooLarge, 0};
   for (std::size_t p = 0; p < power; ++p) {
-    if (number > kMost / 1024) return kMost;
+    if (number > kMost / 1024) return {Status::kTooLarge, 0};
     number *= 1024;
   }
-  return number;
+  return {Status::kSize, number};
 }
 
 std::string HelpText() {

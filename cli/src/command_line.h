@@ -42,12 +42,18 @@ struct CommandLine {
 /// message, followed by a line that points to --help, for a bad option.
 [[nodiscard]] CommandLine ParseCommandLine(int argc, char* argv[]);
 
+/// A SIZE as -S gave it: its bytes, or why it gives none.
+struct SizeReading {
+  enum class Status { kSize, kNotASize, kTooLarge };
+  Status status = Status::kNotASize;
+  std::uint64_t bytes = 0;
+};
+
 /// Reads a SIZE as -S takes it: a whole number with one of the suffixes b
 /// (bytes), K, M, G, T, P, E (powers of 1024; K when there is none), or %
-/// (of the physical memory, which `physicalMemory` gives). Returns the bytes,
-/// at most UINT64_MAX; nothing for a text that is not a size.
-[[nodiscard]] std::optional<std::uint64_t> ParseSize(std::string_view text,
-                                                     std::uint64_t physicalMemory);
+/// (of the physical memory, which `physicalMemory` gives). A size of 2^64
+/// bytes or more is too large.
+[[nodiscard]] SizeReading ParseSize(std::string_view text, std::uint64_t physicalMemory);
 
 /// The text that --help writes.
 [[nodiscard]] std::string HelpText();

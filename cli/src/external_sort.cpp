@@ -112,28 +112,29 @@ std::size_t ThreadsFor(std::uint64_t budget) {
       SIZE_MAX));
 }
 
-// The chunks that are worked on at once; with one, its work is done on the
-// calling thread.
-std::size_t ChunksAtOnce(std::uint64_t budget) {
-  return std::min(ThreadsFor(budget), kMostChunksAtOnce);
+// The threads that work on pieces while the calling thread reads: all the
+// threads but that one; none leaves the work to it.
+std::size_t WorkersFor(std::uint64_t budget) {
+  return std::min(ThreadsFor(budget) - 1, kMostChunksAtOnce);
 }
 
 // Hands the pieces of `input`, chunks of `chunkBytes` each and long items
 // (whose digits go into `store`, where there is one), to `work(piece)` on
-// threads of their own, at most `atOnce` at a time (so that with the one
-// being read `atOnce` + 1 chunks are held), and the results to
-// `retire(result)` on the calling thread, in the pieces' order. With
-// `atOnce` 1, each piece's work is done on the calling thread when it is
-// retired, as it is where no thread can be had. What a work throws is
-// rethrown by the retiring; whatever ends the call, every work has ended
-// when it returns.
+// `workers` threads of their own, one a piece and as many pieces at a time
+// (so that with the one being read `workers` + 1 chunks are held), and the
+// results to `retire(result)` on the calling thread, in the pieces' order.
+// With no worker, each piece's work is done on the calling thread when it is
+// retired, one piece at a time, as it is where no thread can be had. What a
+// work throws is rethrown by the retiring; whatever ends the call, every
+// work has ended when it returns.
 template <typename Read, typename Work, typename Retire>
-void ForEachPieceInOrder(InputChunks& input, std::size_t chunkBytes, std::size_t atOnce,
+void ForEachPieceInOrder(InputChunks& input, std::size_t chunkBytes, std::size_t workers,
                          LongItemStore* store, Read onRead, Work& work, Retire retire) {
   using Result = std::invoke_result_t<Work&, InputChunks::Piece>;
   // Where no thread can be had, the work waits for its retiring.
   const std::launch policy =
-      atOnce > 1 ? std::launch::async | std::launch::deferred : std::launch::deferred;
+      workers > 0 ? std::launch::async | std::launch::deferred : std::launch::deferred;
+  const std::size_t atOnce = std::max<std::size_t>(workers, 1);
   std::deque<std::future<Result>> pending;
   const auto retireFirst = [&] {
     std::future<Result> first = std::move(pending.front());
@@ -285,12 +286,12 @@ ChunkSurvey SurveyChunk(const InputChunks& input, InputChunks::Piece piece) {
   return survey;
 }
 
-// The first reading, in pieces of `pieceBytes`, surveyed `atOnce` at a
+// The first reading, in pieces of `pieceBytes`, surveyed by `workers`, at a
 // time; the hashes of the pieces go into `hashes`. An input of no more than
 // `wholeBytes` bytes (not 0), without a long item, is handed back in `whole`
 // instead, joined from its pieces, and its failures are left to the
 // ordering in memory.
-Survey SurveyInput(InputChunks& input, std::size_t pieceBytes, std::size_t atOnce,
+Survey SurveyInput(InputChunks& input, std::size_t pieceBytes, std::size_t workers,
                    Progress* progress, HashLog& hashes, std::size_t wholeBytes,
                    InputChunks::Piece* whole) {
   Survey survey;
@@ -325,7 +326,7 @@ Survey SurveyInput(InputChunks& input, std::size_t pieceBytes, std::size_t atOnc
     if (failed) return ChunkSurvey{{}, 0, {}, InputChunks::HashesOf(piece)};
     return SurveyChunk(input, std::move(piece));
   };
-  ForEachPieceInOrder(input, pieceBytes, atOnce, nullptr, join, work, retire);
+  ForEachPieceInOrder(input, pieceBytes, workers, nullptr, join, work, retire);
   if (joining) return survey;
   if (failure) throw *failure;
   return survey;
@@ -810,10 +811,11 @@ void SortBeyondMemory(const ExternalRequest& request, const std::locale& collati
                       ResultOutput& output) {
   const std::collate<char>& collate = std::use_facet<std::collate<char>>(collation);
   const std::size_t chunkBytes = ChunkBytes(request);
-  const std::size_t atOnce = ChunksAtOnce(request.budget);
+  const std::size_t workers = WorkersFor(request.budget);
   // Both readings cut the input into the same pieces, so that the second
   // compares the hashes of its pieces with the first one's.
-  const std::size_t pieceBytes = request.runBytes > 0 ? chunkBytes : chunkBytes / (atOnce + 1);
+  const std::size_t pieceBytes =
+      request.runBytes > 0 ? chunkBytes : chunkBytes / (std::max<std::size_t>(workers, 1) + 1);
   InputChunks input(request.files, request.temporaryFolder);
   HashLog hashes(request.temporaryFolder);
   InputChunks::Piece whole;
@@ -821,7 +823,7 @@ void SortBeyondMemory(const ExternalRequest& request, const std::locale& collati
   // ordered in memory.
   const std::size_t wholeBytes = request.runBytes > 0 ? 0 : chunkBytes;
   const Survey survey =
-      SurveyInput(input, pieceBytes, atOnce, request.progress, hashes, wholeBytes, &whole);
+      SurveyInput(input, pieceBytes, workers, request.progress, hashes, wholeBytes, &whole);
   if (!whole.text.empty()) {
     std::string result = OrderInMemory(whole.text, [&](std::size_t offset) {
       return input.Locate(whole.origin, whole.text, offset);
@@ -853,7 +855,7 @@ void SortBeyondMemory(const ExternalRequest& request, const std::locale& collati
       CheckHashes(input, piece);
       return EncodeRun(std::move(piece), survey.compareLength, collate);
     };
-    ForEachPieceInOrder(input, pieceBytes, atOnce, &longItems, expect, work, [&](EncodedRun run) {
+    ForEachPieceInOrder(input, pieceBytes, workers, &longItems, expect, work, [&](EncodedRun run) {
       if (run.items > 0) {
         store->WriteAt(end, run.bytes);
         runs.push_back({store.get(), end, run.items, run.bytes.size()});
@@ -983,10 +985,10 @@ namespace {
 // writes them: one a line with --lines (`lines`), or else each followed by a
 // space, on lines as the result box shows them. `place()` says where the
 // item begins. A line break ends the last item of a line that has no space
-// after it.
+// after it. The reading shows on `progress` as the phase `phase`.
 template <typename Visit>
 void ForEachWrittenItem(InputChunks& input, std::size_t chunkBytes, bool lines, Progress* progress,
-                        Visit visit) {
+                        const char* phase, Visit visit) {
   InputChunks::Piece piece;
   const std::string& chunk = piece.text;
   std::string pending;  // an item that began in an earlier chunk
@@ -995,7 +997,7 @@ void ForEachWrittenItem(InputChunks& input, std::size_t chunkBytes, bool lines, 
   std::uint64_t pendingLine = 0;
   const char* const ends = lines ? "\n" : " \n";
   while (input.Next(chunkBytes, piece)) {
-    if (progress) progress->Show("checking", input.BytesRead(), input.KnownSize());
+    if (progress) progress->Show(phase, input.BytesRead(), input.KnownSize());
     const std::string_view text(chunk);
     std::size_t begin = 0;
     for (;;) {
@@ -1040,7 +1042,7 @@ std::optional<std::string> CheckOrder(const ExternalRequest& request,
   InputChunks input(request.files, request.temporaryFolder, /*readsLongItems=*/false);
   // The first reading: the compared length, and the first bad character.
   std::size_t compareLength = quirkrank::MaxCompareLength;
-  ForEachWrittenItem(input, chunkBytes, request.lines, request.progress,
+  ForEachWrittenItem(input, chunkBytes, request.lines, request.progress, "reading",
                      [&](std::string_view item, const auto& place) {
                        try {
                          compareLength = std::min(compareLength,
@@ -1055,7 +1057,7 @@ std::optional<std::string> CheckOrder(const ExternalRequest& request,
   std::string current;
   bool first = true;
   std::optional<std::string> disorder;
-  ForEachWrittenItem(input, chunkBytes, request.lines, request.progress,
+  ForEachWrittenItem(input, chunkBytes, request.lines, request.progress, "checking",
                      [&](std::string_view item, const auto& place) {
                        if (disorder) return;
                        current.clear();

@@ -16,10 +16,10 @@ namespace quirkrank::cli {
 /// Where the result goes: standard output, or the file that -o names.
 ///
 /// A regular file, or a symbolic link that leads to one or to nothing yet,
-/// is replaced only by Commit(): the result goes into a new file, private
-/// until then, in the folder of the file the links lead to, which then takes
-/// that file's place with its permissions (or a new file's), so that a
-/// failure or an ending signal leaves it as it was. A name that leads to an
+/// is replaced only by Commit(): the result goes into a new file without a
+/// name, in the folder of the file the links lead to, which then takes that
+/// file's place with its permissions (or a new file's), so that a failure or
+/// the program's death in any way leaves it as it was. A name that leads to an
 /// open descriptor of the process (/dev/stdout, /dev/fd/N, /proc/self/fd/N)
 /// is written through that descriptor, and anything else (a device, a pipe)
 /// in place.
@@ -46,10 +46,13 @@ class ResultOutput {
 
  private:
   void Discard() noexcept;
+  void NameNewFile();
 
   std::string name_;       // for the messages, as the command line gave it
   std::string target_;     // the file that Commit() replaces, or empty
+  std::string folder_;     // of the target, ending in '/', or empty for the current one
   std::string temporary_;  // the new file's name, or empty
+  bool unnamed_ = false;   // the new file has no name yet
   int fd_ = -1;
   bool ownsDescriptor_ = false;
   std::unique_ptr<RemovedOnSignal> removedOnSignal_;

@@ -603,10 +603,15 @@ INSTANTIATE_TEST_SUITE_P(
     Targets, ShellTest,
     testing::Values(
         // The file size limit ends the program by SIGXFSZ in the middle of the write.
-        ShellCase{"signal_while_writing_leaves_no_new_file",
+        // A file size limit makes writes beyond it fail.
+        ShellCase{"file_size_limit_while_writing_leaves_no_new_file",
                   "seq 100000 >s; printf keep >fz; ulimit -f 10; exec \"$Q\" -o fz s",
-                  {"", "", -SIGXFSZ},
+                  {"", "quirkrank-cli: fz: File too large\n", kTrouble},
                   {{"fz", "keep"}, {"in", "?"}, {"s", "?"}}},
+        ShellCase{"file_size_limit_on_standard_output",
+                  "seq 100000 >s; ulimit -f 10; exec \"$Q\" s >out",
+                  {"", "quirkrank-cli: standard output: File too large\n", kTrouble},
+                  {{"in", "?"}, {"out", "?"}, {"s", "?"}}},
         ShellCase{"standard_output_appended_to",
                   "echo old >log; exec \"$Q\" -o /dev/stdout in >>log",
                   {},
@@ -1111,6 +1116,17 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     "1",
                     {"", "quirkrank-cli: invalid -S argument '12Q'\n" + kUsageHint, 2}},
+        CommandCase{"size_too_large",
+                    {"-S", "99999999999999999999"},
+                    {},
+                    "1",
+                    {"", "quirkrank-cli: -S argument '99999999999999999999' too large\n" + kUsageHint,
+                     2}},
+        CommandCase{"size_too_large_in_its_unit",
+                    {"--buffer-size=17179869184G"},
+                    {},
+                    "1",
+                    {"", "quirkrank-cli: -S argument '17179869184G' too large\n" + kUsageHint, 2}},
         CommandCase{"bad_percentage",
                     {"--buffer-size=101%"},
                     {},
@@ -1147,6 +1163,51 @@ TEST_F(CliTest, ProgressOnATerminal) {
     EXPECT_NE(outcome.out.find(phase), std::string::npos) << phase;
   EXPECT_TRUE(outcome.out.ends_with("\r\033[K")) << testing::PrintToString(outcome.out);
   EXPECT_EQ(ReadFile(work_ / "result.txt"), Run({"large.txt"}).out);
+}
+
+// -c on a terminal: each reading is a phase of its own, whose estimate
+// counts from its own start.
+TEST_F(CliTest, ProgressOfTheCheckOnATerminal) {
+  if (Shell("command -v script").status != 0) GTEST_SKIP() << "no script(1) for a terminal";
+  WriteFile(work_ / "large.txt", Run({"-l"}, LargeSeries().substr(0, 1 << 20)).out);
+  const Outcome outcome =
+      Shell("script -qec '\"$H\" --run-bytes=65536 -- -c -l --progress -S 1M large.txt' /dev/null");
+  EXPECT_EQ(outcome.status, 0);
+  for (const char* phase : {"\rreading ", "\rchecking "})
+    EXPECT_NE(outcome.out.find(phase), std::string::npos) << phase;
+}
+
+// --parallel=N: no more than N threads run at once, the calling one
+// included, in any phase: the peak of a control group of the program's own
+// (cgroup v1 or v2 pids.peak) says how many there were.
+TEST_F(CliTest, ParallelBoundsTheThreads) {
+  const Outcome group = Shell(
+      "if [ -f /sys/fs/cgroup/cgroup.controllers ] && grep -qw pids /sys/fs/cgroup/cgroup.controllers;"
+      " then echo /sys/fs/cgroup; elif [ -d /sys/fs/cgroup/pids ]; then echo /sys/fs/cgroup/pids; fi");
+  const std::string root = group.out.substr(0, group.out.find('\n'));
+  if (root.empty() || geteuid() != 0) GTEST_SKIP() << "no control group of pids to make here";
+  const fs::path folder = fs::path(root) / ("quirkrank-cli-test-" + std::to_string(getpid()));
+  if (!fs::create_directory(folder) || !fs::exists(folder / "pids.peak")) {
+    fs::remove(folder);
+    GTEST_SKIP() << "no pids.peak in " << root;
+  }
+  WriteFile(work_ / "large.txt", LargeSeries().substr(0, 4 << 20));
+  const std::string expected = Run({"large.txt"}).out;
+  for (const int threads : {1, 2, 3}) {
+    // In memory, and through runs; a group of its own for every run, as the
+    // peak never falls.
+    for (const std::string program : {"\"$Q\" ", "\"$H\" --run-bytes=65536 -- -S 1G "}) {
+      const fs::path counted = folder / "counted";
+      fs::create_directory(counted);
+      const Outcome outcome =
+          Shell("echo $$ >" + (counted / "cgroup.procs").string() + "; exec " + program +
+                "--parallel=" + std::to_string(threads) + " large.txt");
+      EXPECT_EQ(outcome, (Outcome{expected, "", 0})) << program << threads;
+      EXPECT_LE(std::stoi(ReadFile(counted / "pids.peak")), threads) << program << threads;
+      fs::remove(counted);
+    }
+  }
+  fs::remove(folder);
 }
 
 // A signal that ends the program while the line shows clears it first.
@@ -1312,8 +1373,8 @@ TEST_P(SignalTest, EndsByTheSignalAndLeavesNothing) {
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
   ASSERT_TRUE(WIFSTOPPED(status)) << phase;
-  // The new result file is there, waiting to take the target's place.
-  EXPECT_EQ(Files().size(), 4U);
+  // The new result file has no name until it takes the target's place.
+  EXPECT_EQ(Files().size(), 3U);
   kill(child, signal);
   kill(child, SIGCONT);
   EXPECT_EQ(StatusOf(child), -signal);
@@ -1328,6 +1389,10 @@ INSTANTIATE_TEST_SUITE_P(Phases, SignalTest,
                                          std::pair{"ordering runs", SIGTERM},
                                          std::pair{"merging runs", SIGHUP},
                                          std::pair{"merging", SIGINT},
-                                         std::pair{"merging", SIGTERM}));
+                                         std::pair{"merging", SIGTERM},
+                                         // Signals that no program catches, or that
+                                         // this one does not.
+                                         std::pair{"ordering runs", SIGKILL},
+                                         std::pair{"merging", SIGUSR1}));
 
 }  // namespace
