@@ -522,9 +522,11 @@ EncodedRun EncodeRun(InputChunks::Piece piece, std::size_t compareLength,
 // A run being merged: where its reading stands.
 struct RunCursor {
   // A run shorter than `bufferBytes` has a buffer of its size.
-  RunCursor(const Run& run, std::size_t bufferBytes)
+  // With `releasesWhatIsRead`, the run's room is given back as it is read.
+  RunCursor(const Run& run, std::size_t bufferBytes, bool releasesWhatIsRead = false)
       : reader(*run.file, run.offset,
-               static_cast<std::size_t>(std::min<std::uint64_t>(bufferBytes, run.bytes))),
+               static_cast<std::size_t>(std::min<std::uint64_t>(bufferBytes, run.bytes)),
+               releasesWhatIsRead ? run.offset + run.bytes : 0),
         total(run.items) {}
   FileReader reader;
   std::uint64_t total;
@@ -645,7 +647,7 @@ std::pair<Run, std::uint64_t> MergeIntoRun(std::span<const Run> runs, TemporaryF
   cursors.reserve(runs.size());
   std::uint64_t items = 0;
   for (const Run& run : runs) {
-    cursors.emplace_back(run, readBytes);
+    cursors.emplace_back(run, readBytes, /*releasesWhatIsRead=*/true);
     items += run.items;
   }
   FileWriter writer(file, offset, writeBytes);
@@ -885,6 +887,11 @@ void SortBeyondMemory(const ExternalRequest& request, const std::locale& collati
                        mergedEnd, readBytes, BufferBytes(request.budget / 16));
       merged.push_back(run);
       mergedEnd = runEnd;
+      // The merged runs' room is given back as they are read, so that the
+      // round takes little more room than its runs did; the pages that two
+      // runs share go once both are merged.
+      const Run& last = runs[end - 1];
+      store->Release(runs[begin].offset, last.offset + last.bytes - runs[begin].offset);
       if (request.progress)
         request.progress->Show("merging runs", end, runs.size(),
                                std::to_string(runs.size()) + " runs into " +

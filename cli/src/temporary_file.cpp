@@ -80,6 +80,17 @@ void TemporaryFile::Reserve(std::uint64_t bytes) {
   if (error != 0) throw SystemError(folder_, error);
 }
 
+void TemporaryFile::Release(std::uint64_t offset, std::uint64_t length) noexcept {
+#if defined(FALLOC_FL_PUNCH_HOLE)
+  // Where the file system cannot, the room stays taken until the file goes.
+  static_cast<void>(fallocate(fd_, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE,
+                              static_cast<off_t>(offset), static_cast<off_t>(length)));
+#else
+  static_cast<void>(offset);
+  static_cast<void>(length);
+#endif
+}
+
 std::size_t TemporaryFile::ReadAt(std::uint64_t offset, char* into, std::size_t size) {
   for (;;) {
     const ssize_t count = pread(fd_, into, size, static_cast<off_t>(offset));
@@ -123,8 +134,20 @@ std::uint64_t FileWriter::Flush() {
   return written_;
 }
 
-FileReader::FileReader(TemporaryFile& file, std::uint64_t offset, std::size_t bufferSize)
-    : file_(file), bufferSize_(bufferSize), offset_(offset) {}
+namespace {
+
+// The room that is given back goes in whole pages of this size or less.
+constexpr std::uint64_t kReleasedPage = 4096;
+
+}  // namespace
+
+FileReader::FileReader(TemporaryFile& file, std::uint64_t offset, std::size_t bufferSize,
+                       std::uint64_t releasedEnd)
+    : file_(file),
+      bufferSize_(bufferSize),
+      offset_(offset),
+      released_((offset + kReleasedPage - 1) / kReleasedPage * kReleasedPage),
+      releasedEnd_(releasedEnd / kReleasedPage * kReleasedPage) {}
 
 bool FileReader::Fill(std::size_t wanted) {
   // Keeps what is left, moved to the start, and reads behind it.
@@ -138,6 +161,11 @@ bool FileReader::Fill(std::size_t wanted) {
   const std::size_t count = file_.ReadAt(offset_, buffer_.data() + end_, buffer_.size() - end_);
   offset_ += count;
   end_ += count;
+  if (const std::uint64_t read = std::min(offset_ / kReleasedPage * kReleasedPage, releasedEnd_);
+      read > released_) {
+    file_.Release(released_, read - released_);
+    released_ = read;
+  }
   return count > 0;
 }
 

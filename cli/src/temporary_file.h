@@ -37,6 +37,9 @@ class TemporaryFile {
   /// Sets aside room for the file's first `bytes` bytes, so that writes
   /// within them never find the folder full.
   void Reserve(std::uint64_t bytes);
+  /// Gives the room of the `length` bytes at `offset`, which are no longer
+  /// needed, back to the file system, where it takes it (a hole punched).
+  void Release(std::uint64_t offset, std::uint64_t length) noexcept;
   /// Reads up to `size` bytes at `offset` into `into`; returns how many, 0 at the end.
   std::size_t ReadAt(std::uint64_t offset, char* into, std::size_t size);
 
@@ -71,7 +74,11 @@ class FileWriter {
 /// Reads a file from `offset` on, through a buffer.
 class FileReader {
  public:
-  FileReader(TemporaryFile& file, std::uint64_t offset, std::size_t bufferSize);
+  /// With `releasedEnd` above `offset`, the room of what it has read below
+  /// `releasedEnd` is given back as it reads (TemporaryFile::Release()), but
+  /// for the pages that it shares with what lies outside.
+  FileReader(TemporaryFile& file, std::uint64_t offset, std::size_t bufferSize,
+             std::uint64_t releasedEnd = 0);
   /// The next `size` bytes, valid until the next call. Throws
   /// std::runtime_error when the file ends before them.
   std::string_view Take(std::size_t size);
@@ -108,6 +115,8 @@ class FileReader {
   std::size_t head_ = 0;
   std::size_t end_ = 0;
   std::uint64_t offset_ = 0;
+  std::uint64_t released_;     // the room from the start to here has been given back
+  std::uint64_t releasedEnd_;  // and is given back up to here
 };
 
 }  // namespace quirkrank::cli
