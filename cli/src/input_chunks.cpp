@@ -253,9 +253,9 @@ void InputChunks::ReadLongItem(std::string& chunk, LongItem& item, LongItemStore
     return chunk.size() - at >= count;
   };
   const auto fail = [&](const TextPlace& place) {
-    item.failure = std::string(place.file) + ":" + std::to_string(place.line) + ": " +
-                   quirkrank::EConvertError(std::string_view(chunk).substr(
-                                                at, CharacterLength(chunk, at)))
+    item.failure = BadCharacter(place, quirkrank::EConvertError(std::string_view(chunk).substr(
+                                                                    at, CharacterLength(chunk, at)))
+                                           .what())
                        .what();
   };
   const bool quoted = chunk[0] == '"';
@@ -265,8 +265,7 @@ void InputChunks::ReadLongItem(std::string& chunk, LongItem& item, LongItemStore
       // The source has ended: a line break follows, which a quoted item
       // cannot hold, or the end of the text, which ends it.
       if (quoted && item.failure.empty() && current_ + 1 < sources_.size()) {
-        item.failure = std::string(start.file) + ":" + std::to_string(start.line) + ": " +
-                       quirkrank::EConvertError("\n").what();
+        item.failure = BadCharacter(start, quirkrank::EConvertError("\n").what()).what();
       }
       break;
     }
@@ -400,5 +399,15 @@ TextPlace InputChunks::Locate(const ChunkOrigin& origin, std::string_view chunk,
   return {sources_[origin.sources_[index]]->name,
           origin.parts_[index].second + static_cast<std::uint64_t>(breaks)};
 }
+
+CliError BadCharacter(const TextPlace& place, std::string_view message) {
+  return {kBadCharacter,
+          std::string(place.file) + ":" + std::to_string(place.line) + ": " + std::string(message)};
+}
+
+ChunkItems::ChunkItems(std::string& chunk, const InputChunks::ChunkOrigin& origin)
+    : series((quirkrank::NormalizeSeriesInPlace(chunk), std::string_view(chunk))),
+      skipped(origin.SkipsFirstItem() ? 1 : 0),
+      items(series.items().subspan(skipped)) {}
 
 }  // namespace quirkrank::cli

@@ -14,6 +14,7 @@
 
 #include "cli_error.h"
 #include "long_items.h"
+#include "quirkrank/engine.h"
 #include "records.h"
 #include "temporary_file.h"
 
@@ -205,6 +206,25 @@ class InputChunks {
   bool carryStartsAfterItem_ = false;
   std::uint64_t bytesRead_ = 0;
   bool ended_ = false;
+};
+
+/// The failure for a character that is not a digit: "FILE:LINE: " and the
+/// engine's message, `message`, status kBadCharacter.
+[[nodiscard]] CliError BadCharacter(const TextPlace& place, std::string_view message);
+
+/// The items of a chunk, as the whole text's split gives them: the chunk's
+/// own split, after its spaces became commas, without the first item where
+/// the chunk skips it.
+struct ChunkItems {
+  /// Rewrites `chunk` in place and cuts it.
+  ChunkItems(std::string& chunk, const InputChunks::ChunkOrigin& origin);
+  /// Where the item at `index` of `items` begins in the chunk.
+  [[nodiscard]] std::size_t SourceOffset(std::size_t index) const noexcept {
+    return series.SourceOffset(index + skipped);
+  }
+  quirkrank::SeriesItems series;
+  std::size_t skipped;
+  std::span<const std::string_view> items;
 };
 
 }  // namespace quirkrank::cli

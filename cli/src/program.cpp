@@ -23,12 +23,16 @@
 
 #include "cli_error.h"
 #include "command_line.h"
-#include "external_sort.h"
-#include "input.h"
+#include "beyond_memory.h"
+#include "check_order.h"
+#include "in_memory.h"
 #include "memory_budget.h"
+#include "memory_plan.h"
 #include "output.h"
 #include "progress.h"
 #include "quirkrank/engine.h"
+#include "quirkrank/platform/processors.h"
+#include "request.h"
 #include "signals.h"
 #include "temporary_file.h"
 
@@ -88,38 +92,6 @@ void LimitThreads(unsigned threads) {
 #endif
 }
 
-// Whether the inputs can be read again, as the ordering through temporary
-// files does after an ordering in memory gave up: files can, and standard
-// input when it is a regular file, from where it stood at the start.
-bool Rewind(const std::vector<std::string>& files, off_t standardInputStart) {
-  if (std::find(files.begin(), files.end(), "-") == files.end()) return true;
-  return standardInputStart >= 0 &&
-         lseek(STDIN_FILENO, standardInputStart, SEEK_SET) == standardInputStart;
-}
-
-// The ordered series of the inputs, which are regular files of `size`
-// bytes in all, in memory, or nothing when that needs more than `budget`:
-// a large input is first read and its items counted, and an input whose
-// ordering runs out of memory on the way is given up, where it can be read
-// again.
-std::optional<std::string> OrderedInMemory(const CommandLine& command, std::uint64_t budget,
-                                           std::uint64_t size, off_t standardInputStart) {
-  try {
-    InputText input = InputText::Read(command.files);
-    if (MostInMemoryPeak(size) > budget &&
-        InMemoryPeak(input.text().size(), input.MostItems()) > budget &&
-        Rewind(command.files, standardInputStart))
-      return std::nullopt;
-    return OrderInMemory(input.bytes(), [&](std::size_t offset) {
-      const InputText::Place place = input.Locate(offset);
-      return TextPlace{place.file, place.line};
-    });
-  } catch (const std::bad_alloc&) {
-    if (!Rewind(command.files, standardInputStart)) throw;
-    return std::nullopt;
-  }
-}
-
 int Run(int argc, char* argv[], const TestHooks& hooks) {
   HoldClosedStandardDescriptors();
   CatchEndingSignals();
@@ -139,11 +111,17 @@ int Run(int argc, char* argv[], const TestHooks& hooks) {
   // The collation's tables are mapped before the budget is set, so that the
   // address space they take is counted as held.
   const std::locale collation = quirkrank::UserCollation();
-  const std::uint64_t budget =
-      MemoryBudget(command.bufferSize, LearnMemoryFacts());
+  // The budget enters the plan here, and nothing takes it from anywhere else.
+  MemoryPlan plan = PlanMemory(MemoryBudget(command.bufferSize, LearnMemoryFacts()),
+                               KnownInputSize(command.files), platform::UsableProcessors());
+  if (hooks.runBytes > 0) {
+    plan.path = OrderingPath::kBeyondMemory;
+    plan.wholeBytes = 0;
+    plan.pieceBytes = hooks.runBytes;
+  }
   Progress progress(command.progress, hooks.stopAtPhase);
-  const ExternalRequest request{command.files, command.lines,  budget,   folder,
-                                hooks.runBytes, &progress, hooks.replayWay};
+  const Request request{command.files, command.lines,     plan, folder,
+                        &progress,     hooks.replayWay};
 
   if (command.check) {
     const std::optional<std::string> disorder = CheckOrder(request, collation);
@@ -152,10 +130,9 @@ int Run(int argc, char* argv[], const TestHooks& hooks) {
     return kBadCharacter;
   }
 
-  const std::optional<std::uint64_t> size = KnownInputSize(command.files);
-  if (request.runBytes == 0 && size && InMemoryPeak(*size, 0) <= budget) {
+  if (plan.path != OrderingPath::kBeyondMemory) {
     if (std::optional<std::string> result =
-            OrderedInMemory(command, budget, *size, standardInputStart)) {
+            OrderedInMemory(command.files, plan, standardInputStart)) {
       ResultOutput output(command.output);
       WriteOrdered(*result, command.lines, output);
       output.Commit();

@@ -1,11 +1,18 @@
 #include "replay.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <bit>
 #include <numeric>
 #include <span>
 #include <stdexcept>
 
+#include "merge.h"
 #include "records.h"
 
 namespace quirkrank::cli {
@@ -29,6 +36,76 @@ enum StepTag : char {
   kEndGroup = 'E',
 };
 
+// Blocks handed from one thread to another, at most `most` waiting at once;
+// the blocks that the taker is done with go back to the giver, to be filled
+// again without asking for memory.
+class BlockChannel {
+ public:
+  explicit BlockChannel(std::size_t most) : most_(most) {}
+
+  // Hands over `block`, which becomes an empty one; waits while `most`
+  // wait. False when the channel has been stopped.
+  bool Put(std::string& block) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    room_.wait(lock, [&] { return stopped_ || waiting_.size() < most_; });
+    if (stopped_) return false;
+    waiting_.push_back(std::move(block));
+    block = std::string();
+    if (!spare_.empty()) {
+      block.swap(spare_.back());
+      spare_.pop_back();
+    }
+    filled_.notify_one();
+    return true;
+  }
+
+  // Takes the next block into `block`, whose old bytes are given back.
+  // False when the channel has been closed and every block taken, or stopped.
+  bool Take(std::string& block) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (block.capacity() > 0) {
+      block.clear();
+      spare_.push_back(std::move(block));
+    }
+    filled_.wait(lock, [&] { return stopped_ || closed_ || !waiting_.empty(); });
+    if (stopped_ || waiting_.empty()) return false;
+    block = std::move(waiting_.front());
+    waiting_.pop_front();
+    room_.notify_one();
+    return true;
+  }
+
+  // No more blocks come.
+  void Close() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    closed_ = true;
+    filled_.notify_all();
+  }
+
+  // Neither side goes on: a Put() or Take() waiting, or to come, returns false.
+  void Stop() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    stopped_ = true;
+    filled_.notify_all();
+    room_.notify_all();
+  }
+
+ private:
+  std::size_t most_;
+  std::mutex mutex_;
+  std::condition_variable room_;
+  std::condition_variable filled_;
+  std::deque<std::string> waiting_;
+  std::vector<std::string> spare_;
+  bool closed_ = false;
+  bool stopped_ = false;
+};
+
+// Thrown where the replay has stopped on a failure of its own.
+struct ReplayStopped {};
+
+// The most bytes that the last merge's queue holds of any group of `runs`,
+// from a merge of the groups' headers that passes over their batches.
 // A varint that AppendVarint() wrote, taken from the front of `bytes`,
 // which holds it whole.
 std::uint64_t TakeVarint(std::string_view& bytes) {
@@ -405,5 +482,61 @@ void Replayer::EndGroup() {
       return;
   }
 }
+
+void ReplayLastMerge(std::span<const Run> runs, std::uint64_t items, const Request& request,
+                     LongItemStore& longItems, ResultOutput& output) {
+  const MemoryPlan& plan = request.plan;
+  if (request.progress) request.progress->Show("merging", 0, items);
+  const std::size_t readBytes = plan.ReadBytes(runs.size(), /*last=*/true);
+  const ReplayChoice choice{plan.replayBytes, request.replayWay};
+  ResultWriter result(output, request.lines, plan.resultBytes, longItems);
+  Replayer replayer(request.temporaryFolder, choice, result);
+  replayer.Reserve(LargestReplayRoom(runs, readBytes, choice));
+  bool replayApart = plan.threads > 1;
+  BlockChannel channel(MemoryPlan::kStepsInFlight);
+  ReplaySteps steps(plan.stepBytes, choice, [&](std::string& block) {
+    if (!replayApart) {
+      replayer.Replay(block);
+      block.clear();
+    } else if (!channel.Put(block)) {
+      throw ReplayStopped();
+    }
+  });
+  // What the replay throws on its thread is rethrown here once it has ended;
+  // what the merge throws stops the replay.
+  std::exception_ptr replayFailure;
+  std::thread replaying;
+  try {
+    if (replayApart) {
+      try {
+        replaying = std::thread([&] {
+          try {
+            std::string block;
+            while (channel.Take(block)) replayer.Replay(block);
+            result.Flush();
+          } catch (...) {
+            replayFailure = std::current_exception();
+            channel.Stop();
+          }
+        });
+      } catch (const std::system_error&) {
+        replayApart = false;  // no thread to be had: this one replays
+      }
+    }
+    MergeIntoSteps(runs, readBytes, steps, items, request.progress);
+    channel.Close();
+  } catch (...) {
+    channel.Stop();
+    if (replaying.joinable()) replaying.join();
+    if (replayFailure) std::rethrow_exception(replayFailure);
+    throw;
+  }
+  if (replaying.joinable()) replaying.join();
+  if (replayFailure) std::rethrow_exception(replayFailure);
+  if (!replayApart) result.Flush();
+  if (!request.lines) output.Write(std::vector<std::string_view>{"\n"});
+  if (request.progress) request.progress->Clear();
+}
+
 
 }  // namespace quirkrank::cli

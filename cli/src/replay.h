@@ -32,6 +32,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,6 +41,8 @@
 #include "order/tie_replay.h"
 #include "output.h"
 #include "replay_queue.h"
+#include "request.h"
+#include "run_format.h"
 #include "temporary_file.h"
 
 namespace quirkrank::cli {
@@ -154,6 +157,18 @@ class Replayer {
   detail::TieBatchList batches_;
   std::vector<std::uint32_t> order_;
 };
+
+/// The last merge of `runs` (which hold `items` items, and whose long items
+/// `longItems` keeps), replayed and written to `output`, with or without a
+/// line break a number (`request.lines`): the merge on the calling thread
+/// hands the steps, in blocks, to a thread that replays them and writes the
+/// result, or, with one thread, replays each block when it is full. Before
+/// the first byte of the result, a pass over the groups' headers alone finds
+/// the most room that a group's replay takes in the temporary folder, and
+/// that room is set aside, so that what is left to fail is the writing of
+/// the result itself. The caller commits `output`.
+void ReplayLastMerge(std::span<const Run> runs, std::uint64_t items, const Request& request,
+                     LongItemStore& longItems, ResultOutput& output);
 
 }  // namespace quirkrank::cli
 
