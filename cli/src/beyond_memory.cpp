@@ -52,9 +52,8 @@ void ForEachPieceInOrder(InputChunks& input, std::size_t chunkBytes, std::size_t
   while (input.Next(chunkBytes, piece, store)) {
     onRead(piece);
     if (pending.size() == atOnce) retireFirst();
-    pending.push_back(std::async(policy, [&work, taken = std::move(piece)]() mutable {
-      return work(std::move(taken));
-    }));
+    pending.push_back(std::async(
+        policy, [&work, taken = std::move(piece)]() mutable { return work(std::move(taken)); }));
     piece = InputChunks::Piece();
   }
   while (!pending.empty()) retireFirst();
@@ -160,8 +159,8 @@ ChunkSurvey SurveyChunk(const InputChunks& input, InputChunks::Piece piece) {
   try {
     survey.compareLength = quirkrank::CompareLengthOf(items.items);
   } catch (const quirkrank::EConvertError& error) {
-    survey.failure = BadCharacter(input.Locate(origin, chunk, items.SourceOffset(error.item())),
-                                  error.what());
+    survey.failure =
+        BadCharacter(input.Locate(origin, chunk, items.SourceOffset(error.item())), error.what());
     return survey;
   }
   survey.items = items.items.size();
@@ -224,8 +223,7 @@ constexpr std::uint32_t kPowersOfTen[] = {1, 10, 100, 1000, 10000};
 
 }  // namespace
 
-void SortBeyondMemory(const Request& request, const std::locale& collation,
-                      ResultOutput& output) {
+void SortBeyondMemory(const Request& request, const std::locale& collation, ResultOutput& output) {
   const std::collate<char>& collate = std::use_facet<std::collate<char>>(collation);
   const MemoryPlan& plan = request.plan;
   // Both readings cut the input into the same pieces, so that the second
@@ -268,15 +266,15 @@ void SortBeyondMemory(const Request& request, const std::locale& collation,
     };
     ForEachPieceInOrder(input, plan.pieceBytes, plan.workers, &longItems, expect, work,
                         [&](EncodedRun run) {
-      if (run.items > 0) {
-        store->WriteAt(end, run.bytes);
-        runs.push_back({store.get(), end, run.items, run.bytes.size()});
-        end += run.bytes.size();
-      }
-      if (request.progress)
-        request.progress->Show("ordering runs", input.BytesRead(), inputSize,
-                               std::to_string(runs.size()) + " runs written");
-    });
+                          if (run.items > 0) {
+                            store->WriteAt(end, run.bytes);
+                            runs.push_back({store.get(), end, run.items, run.bytes.size()});
+                            end += run.bytes.size();
+                          }
+                          if (request.progress)
+                            request.progress->Show("ordering runs", input.BytesRead(), inputSize,
+                                                   std::to_string(runs.size()) + " runs written");
+                        });
     // Fewer pieces than the first reading found, or a file changed since.
     std::vector<InputChunks::PartHash> more;
     if (hashes.Next(more)) throw input.Changed(more.empty() ? 0 : more.front().source);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +36,24 @@ struct CommandLine {
   /// The inputs, in order; "-" is standard input. Never empty.
   std::vector<std::string> files;
 };
+
+/// One option of the command line, as the parser and --help take it.
+struct OptionSpec {
+  /// Its short form's letter, or 0 for none.
+  char shortName;
+  /// Its long form, without the dashes.
+  const char* longName;
+  /// The name of its argument, as --help shows it, or null for none.
+  const char* argument;
+  /// What it does, as --help says it, in one line that --help wraps.
+  const char* help;
+  /// What it does to the command line, given its argument ("" for none).
+  /// Throws CliError with status kTrouble for a bad argument.
+  void (*apply)(CommandLine& command, std::string_view argument);
+};
+
+/// The program's options, in the order --help lists them.
+[[nodiscard]] std::span<const OptionSpec> Options() noexcept;
 
 /// Reads the command line: options and operands in any order, long options
 /// also abbreviated, "--" ending the options. Takes main()'s arguments.

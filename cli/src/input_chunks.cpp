@@ -231,10 +231,11 @@ void InputChunks::ReadLongItem(std::string& chunk, LongItem& item, LongItemStore
   const TextPlace start = PlaceOf(chunk, 0);
   item.file = start.file;
   item.line = start.line;
-  item.source = (std::upper_bound(parts_.begin(), parts_.end(), std::size_t{0},
-                                  [](std::size_t wanted, const Part& part) { return wanted < part.begin; }) -
-                 1)
-                    ->source;
+  item.source =
+      (std::upper_bound(parts_.begin(), parts_.end(), std::size_t{0},
+                        [](std::size_t wanted, const Part& part) { return wanted < part.begin; }) -
+       1)
+          ->source;
   if (store != nullptr) item.offset = store->Begin();
   ContentHash hash;
   // Reads on from the source being read, which the item does not leave
@@ -389,9 +390,9 @@ TextPlace InputChunks::PlaceOf(std::string_view chunk, std::size_t offset) const
 
 TextPlace InputChunks::Locate(const ChunkOrigin& origin, std::string_view chunk,
                               std::size_t offset) const {
-  const auto after = std::upper_bound(
-      origin.parts_.begin(), origin.parts_.end(), offset,
-      [](std::size_t wanted, const auto& part) { return wanted < part.first; });
+  const auto after =
+      std::upper_bound(origin.parts_.begin(), origin.parts_.end(), offset,
+                       [](std::size_t wanted, const auto& part) { return wanted < part.first; });
   const auto index = static_cast<std::size_t>(after - origin.parts_.begin()) - 1;
   const std::size_t begin = origin.parts_[index].first;
   const auto breaks = std::count(chunk.begin() + static_cast<std::ptrdiff_t>(begin),

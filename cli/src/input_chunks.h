@@ -164,7 +164,6 @@ class InputChunks {
   /// The bytes read so far in this reading.
   [[nodiscard]] std::uint64_t BytesRead() const noexcept { return bytesRead_; }
 
-
   /// Where the byte at `offset` of `chunk`, whose origin is `origin`, stands.
   /// Only reads the inputs' names, so that a thread may call it while
   /// another reads on.

@@ -55,7 +55,8 @@ void LongItemStore::ReadItem(std::uint64_t offset, std::uint64_t digits,
                              const std::function<void(std::string_view)>& write) {
   std::string packed;
   while (digits > 0) {
-    const std::uint64_t pieceDigits = std::min<std::uint64_t>(digits, 2 * std::uint64_t{bufferBytes_});
+    const std::uint64_t pieceDigits =
+        std::min<std::uint64_t>(digits, 2 * std::uint64_t{bufferBytes_});
     const auto bytes = static_cast<std::size_t>((pieceDigits + 1) / 2);
     packed.resize(bytes);
     for (std::size_t done = 0; done < bytes;) {

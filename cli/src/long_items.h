@@ -45,10 +45,10 @@ class LongItemStore {
   std::string folder_;
   std::size_t bufferBytes_;
   std::optional<TemporaryFile> file_;
-  std::string packed_;         // what the buffer holds of the item being written
-  std::uint64_t end_ = 0;      // where the file's written part ends
-  bool halfByte_ = false;      // the last byte of packed_ holds one digit only
-  std::string unpacked_;       // the buffer ReadItem() fills
+  std::string packed_;     // what the buffer holds of the item being written
+  std::uint64_t end_ = 0;  // where the file's written part ends
+  bool halfByte_ = false;  // the last byte of packed_ holds one digit only
+  std::string unpacked_;   // the buffer ReadItem() fills
 };
 
 }  // namespace quirkrank::cli

@@ -69,8 +69,9 @@ MemoryPlan PlanMemory(std::uint64_t budget, std::optional<std::uint64_t> inputSi
   }
   const std::size_t reading = Share(budget, kReadingShare);
   const auto pieceFor = [&](std::size_t workers) {
-    const std::uint64_t perByte = workers > 0 ? kPieceMemoryPerByte * workers + kReadPieceMemoryPerByte
-                                              : kPieceMemoryPerByte + kReadPieceMemoryPerByte;
+    const std::uint64_t perByte = workers > 0
+                                      ? kPieceMemoryPerByte * workers + kReadPieceMemoryPerByte
+                                      : kPieceMemoryPerByte + kReadPieceMemoryPerByte;
     return static_cast<std::size_t>(reading / perByte);
   };
   plan.workers = std::min(plan.threads - 1, kMostWorkers);

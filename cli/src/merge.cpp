@@ -40,8 +40,8 @@ std::pair<Run, std::uint64_t> MergeIntoRun(std::span<const Run> runs, TemporaryF
       for (std::uint64_t left = size; left > 0;) writer.Append(reader.TakeRecords(left));
     });
     const std::uint64_t batchBytes = writer.Position() - batchesAt;
-    writer.PatchAt(sizesAt, std::string_view(reinterpret_cast<const char*>(&batchBytes),
-                                             sizeof batchBytes));
+    writer.PatchAt(sizesAt,
+                   std::string_view(reinterpret_cast<const char*>(&batchBytes), sizeof batchBytes));
   });
   const std::uint64_t end = writer.Flush();
   return {Run{&file, offset, items, end - offset}, end};
@@ -57,8 +57,8 @@ std::vector<Run> MergeInRounds(std::vector<Run> runs, std::unique_ptr<TemporaryF
   while (runs.size() > lastMost) {
     // As many runs at once as a round takes, but no more merged runs than
     // the last merge takes, where one round does.
-    const std::size_t atOnce = std::min(most, std::max<std::size_t>(
-                                                  2, (runs.size() + lastMost - 1) / lastMost));
+    const std::size_t atOnce =
+        std::min(most, std::max<std::size_t>(2, (runs.size() + lastMost - 1) / lastMost));
     std::vector<Run> merged;
     auto mergedStore = std::make_unique<TemporaryFile>(request.temporaryFolder);
     std::uint64_t mergedEnd = 0;
@@ -119,8 +119,7 @@ void MergeIntoSteps(std::span<const Run> runs, std::size_t readBytes, ReplayStep
     });
     steps.EndGroup();
     written += group.size;
-    if (progress)
-      progress->Show("merging", written, items, std::to_string(runs.size()) + " runs");
+    if (progress) progress->Show("merging", written, items, std::to_string(runs.size()) + " runs");
   });
   steps.Hand();
 }

@@ -21,10 +21,10 @@
 #include <string_view>
 #include <vector>
 
-#include "cli_error.h"
-#include "command_line.h"
 #include "beyond_memory.h"
 #include "check_order.h"
+#include "cli_error.h"
+#include "command_line.h"
 #include "in_memory.h"
 #include "memory_budget.h"
 #include "memory_plan.h"
@@ -98,9 +98,8 @@ int Run(int argc, char* argv[], const TestHooks& hooks) {
   const off_t standardInputStart = lseek(STDIN_FILENO, 0, SEEK_CUR);
   const CommandLine command = ParseCommandLine(argc, argv);
   if (command.action != CommandLine::Action::kSort) {
-    const std::string text = command.action == CommandLine::Action::kHelp
-                                 ? HelpText()
-                                 : VersionText();
+    const std::string text =
+        command.action == CommandLine::Action::kHelp ? HelpText() : VersionText();
     ResultOutput output(std::nullopt);
     output.Write(std::vector<std::string_view>{text});
     return 0;
@@ -120,8 +119,7 @@ int Run(int argc, char* argv[], const TestHooks& hooks) {
     plan.pieceBytes = hooks.runBytes;
   }
   Progress progress(command.progress, hooks.stopAtPhase);
-  const Request request{command.files, command.lines,     plan, folder,
-                        &progress,     hooks.replayWay};
+  const Request request{command.files, command.lines, plan, folder, &progress, hooks.replayWay};
 
   if (command.check) {
     const std::optional<std::string> disorder = CheckOrder(request, collation);
@@ -146,9 +144,7 @@ int Run(int argc, char* argv[], const TestHooks& hooks) {
   return 0;
 }
 
-void Report(const char* message) {
-  std::fprintf(stderr, "%s: %s\n", kProgramName, message);
-}
+void Report(const char* message) { std::fprintf(stderr, "%s: %s\n", kProgramName, message); }
 
 }  // namespace
 

@@ -1,16 +1,16 @@
 #include "replay.h"
 
 #include <algorithm>
+#include <bit>
 #include <condition_variable>
 #include <deque>
 #include <exception>
 #include <mutex>
-#include <system_error>
-#include <thread>
-#include <bit>
 #include <numeric>
 #include <span>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
 
 #include "merge.h"
 #include "records.h"
@@ -159,9 +159,8 @@ void ResultWriter::Record(const char* record) {
   const RecordDigits read = ReadRecord(record);
   if (read.packed == nullptr) {
     Flush();
-    longItems_.ReadItem(read.offset, read.digits, [&](std::string_view digits) {
-      output_.Write(std::span(&digits, 1));
-    });
+    longItems_.ReadItem(read.offset, read.digits,
+                        [&](std::string_view digits) { output_.Write(std::span(&digits, 1)); });
     const std::string_view separator(&separator_, 1);
     output_.Write(std::span(&separator, 1));
     return;
@@ -186,9 +185,8 @@ ReplaySteps::ReplaySteps(std::size_t blockBytes, ReplayChoice choice,
     : blockBytes_(blockBytes), choice_(choice), hand_(std::move(hand)) {}
 
 void ReplaySteps::StartGroup(const GroupShape& group) {
-  width_ = choice_.WayFor(group) == ReplayWay::kQueue
-               ? ReplayQueue::SlotWidth(group.longestRecord)
-               : 0;
+  width_ =
+      choice_.WayFor(group) == ReplayWay::kQueue ? ReplayQueue::SlotWidth(group.longestRecord) : 0;
   block_ += kStartGroup;
   AppendVarint(group.size, block_);
   AppendVarint(group.greaterCount, block_);
@@ -537,6 +535,5 @@ void ReplayLastMerge(std::span<const Run> runs, std::uint64_t items, const Reque
   if (!request.lines) output.Write(std::vector<std::string_view>{"\n"});
   if (request.progress) request.progress->Clear();
 }
-
 
 }  // namespace quirkrank::cli

@@ -52,7 +52,7 @@ struct GroupShape {
   std::uint64_t size = 0;          ///< its members
   std::uint64_t greaterCount = 0;  ///< m: the items of greater groups in the series
   std::uint64_t longestRecord = 0;
-  std::uint64_t recordBytes = 0;   ///< of all its records
+  std::uint64_t recordBytes = 0;  ///< of all its records
 };
 
 /// How a group is replayed (see above).

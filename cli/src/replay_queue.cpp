@@ -6,8 +6,7 @@
 
 namespace quirkrank::cli {
 
-ReplayQueue::ReplayQueue(std::size_t memory)
-    : blockBytes_(std::max<std::size_t>(memory / 5, 64)) {}
+ReplayQueue::ReplayQueue(std::size_t memory) : blockBytes_(std::max<std::size_t>(memory / 5, 64)) {}
 
 void ReplayQueue::Clear() {
   front_.clear();
@@ -68,7 +67,8 @@ void ReplayQueue::SpillBack() {
   }
   // A block that reaches the ring's end goes on at its start.
   const std::string_view bytes(back_);
-  const auto first = static_cast<std::size_t>(std::min<std::uint64_t>(bytes.size(), ringBytes_ - block.offset));
+  const auto first =
+      static_cast<std::size_t>(std::min<std::uint64_t>(bytes.size(), ringBytes_ - block.offset));
   ring_->WriteAt(block.offset, bytes.substr(0, first));
   ring_->WriteAt(0, bytes.substr(first));
   ringUsed_ += block.length;
@@ -78,10 +78,12 @@ void ReplayQueue::SpillBack() {
 
 void ReplayQueue::Load(const Block& block, std::string& into) {
   into.resize(block.length);
-  const auto first = static_cast<std::size_t>(std::min<std::uint64_t>(block.length, ringBytes_ - block.offset));
+  const auto first =
+      static_cast<std::size_t>(std::min<std::uint64_t>(block.length, ringBytes_ - block.offset));
   const auto read = [&](std::uint64_t offset, std::size_t at, std::size_t length) {
     for (std::size_t done = 0; done < length;) {
-      const std::size_t count = ring_->ReadAt(offset + done, into.data() + at + done, length - done);
+      const std::size_t count =
+          ring_->ReadAt(offset + done, into.data() + at + done, length - done);
       if (count == 0) throw std::runtime_error("a temporary file ended early");
       done += count;
     }
@@ -113,8 +115,8 @@ void ReplayQueue::Rotate(std::uint64_t steps) {
     const std::size_t room = blockBytes_ - back_.size();
     std::size_t end = 0;
     if (width_ > 0) {
-      const std::uint64_t slots =
-          std::min<std::uint64_t>({steps, front.size() / width_, std::max(room / width_, std::size_t{1})});
+      const std::uint64_t slots = std::min<std::uint64_t>(
+          {steps, front.size() / width_, std::max(room / width_, std::size_t{1})});
       end = static_cast<std::size_t>(slots) * width_;
       steps -= slots;
     } else {

@@ -118,11 +118,13 @@ void FileWriter::Append(std::string_view bytes) {
 
 void FileWriter::PatchAt(std::uint64_t offset, std::string_view bytes) {
   if (offset >= written_) {
-    std::copy(bytes.begin(), bytes.end(), buffer_.begin() + static_cast<std::ptrdiff_t>(offset - written_));
+    std::copy(bytes.begin(), bytes.end(),
+              buffer_.begin() + static_cast<std::ptrdiff_t>(offset - written_));
     return;
   }
   // What lies beyond the written part is in the buffer.
-  const auto inFile = static_cast<std::size_t>(std::min<std::uint64_t>(bytes.size(), written_ - offset));
+  const auto inFile =
+      static_cast<std::size_t>(std::min<std::uint64_t>(bytes.size(), written_ - offset));
   file_.WriteAt(offset, bytes.substr(0, inFile));
   std::copy(bytes.begin() + static_cast<std::ptrdiff_t>(inFile), bytes.end(), buffer_.begin());
 }

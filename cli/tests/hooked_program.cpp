@@ -44,5 +44,6 @@ int main(int argc, char* argv[]) {
   std::vector<char*> arguments{argv[0]};
   arguments.insert(arguments.end(), argv + first + 1, argv + argc);
   arguments.push_back(nullptr);
-  return quirkrank::cli::RunProgram(static_cast<int>(arguments.size()) - 1, arguments.data(), hooks);
+  return quirkrank::cli::RunProgram(static_cast<int>(arguments.size()) - 1, arguments.data(),
+                                    hooks);
 }

@@ -263,13 +263,16 @@ class GroupReplay {
     PlaceBatches(batches_, places, placed_, merged_);
     // The order runs from the first place up and round from place 0.
     const std::uint64_t firstPlace = places.FirstPlace();
-    const auto split = static_cast<std::size_t>(
-        std::partition_point(placed_.begin(), placed_.end(),
-                             [&](const PlacedMember& placed) { return placed.place < firstPlace; }) -
-        placed_.begin());
+    const auto split =
+        static_cast<std::size_t>(std::partition_point(placed_.begin(), placed_.end(),
+                                                      [&](const PlacedMember& placed) {
+                                                        return placed.place < firstPlace;
+                                                      }) -
+                                 placed_.begin());
     sorted_.resize(items.size());
     std::size_t j = 0;
-    for (std::size_t i = split; i < placed_.size(); ++i) sorted_[j++] = items.Get(placed_[i].member);
+    for (std::size_t i = split; i < placed_.size(); ++i)
+      sorted_[j++] = items.Get(placed_[i].member);
     for (std::size_t i = 0; i < split; ++i) sorted_[j++] = items.Get(placed_[i].member);
     for (std::size_t k = 0; k < items.size(); ++k) items.Set(k, sorted_[k]);
   }

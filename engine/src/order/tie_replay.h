@@ -229,7 +229,8 @@ void PlaceBatches(const Batches& batches, InsertionPlaces& places,
   for (const auto& batch : batches) {
     // The batch's last member has the lowest place.
     const std::uint64_t first = places.Join(batch.size, batch.rotation);
-    for (std::uint32_t i = 0; i < batch.size; ++i) placed[k + batch.size - 1 - i] = {first - i, k + i};
+    for (std::uint32_t i = 0; i < batch.size; ++i)
+      placed[k + batch.size - 1 - i] = {first - i, k + i};
     k += batch.size;
     rangeEnds.push_back(k);
   }
