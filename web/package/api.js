@@ -1,0 +1,323 @@
+// quirkRank's order for JavaScript: the web page's module, quirkRank.wasm,
+// behind functions on arrays and texts. The entries (node.js for Node.js,
+// index.js for browsers and bundlers) compile the module, each in its own
+// way, and start() instantiates it once; every function is synchronous from
+// then on.
+//
+// Items cross into the module's memory as their texts one after the other,
+// behind the offsets of their ends: as bytes when they are ASCII, which a
+// series of digits is, and as UTF-16 units otherwise, which the module
+// crosses into UTF-8 by the page's own rule. Numbers and bigints cross as
+// their decimal digits.
+import createQuirkRank from './engine.js';
+
+/** An item character that is not a digit 0 to 9, as the engine reports it. */
+export class ConversionError extends Error {
+  constructor(message, character, item, index) {
+    super(message);
+    this.name = 'ConversionError';
+    this.character = character;
+    this.item = item;
+    this.index = index;
+  }
+}
+
+// From this length on, a text is written into the module's memory by the
+// encoder, which costs a call but then less per character than a loop.
+const kLongText = 256;
+
+const encoder = new TextEncoder();
+const utf8 = new TextDecoder();
+const strictUtf16 = new TextDecoder('utf-16le', {fatal: true});
+
+// A text of UTF-16 units as they are, a lone surrogate included, which the
+// decoder would replace.
+function textOfUnits(units) {
+  try {
+    return strictUtf16.decode(units);
+  } catch {
+    const pieces = [];
+    for (let begin = 0; begin < units.length; begin += 8192)
+      pieces.push(String.fromCharCode.apply(null, units.subarray(begin, begin + 8192)));
+    return pieces.join('');
+  }
+}
+
+function describe(value) {
+  switch (typeof value) {
+    case 'number': return `the number ${value}`;
+    case 'bigint': return `the bigint ${value}n`;
+    case 'object': return value === null ? 'null' : 'an object';
+    default: return typeof value === 'undefined' ? 'undefined' : `a ${typeof value}`;
+  }
+}
+
+// How many digits a safe non-negative integer has.
+function digitCount(number) {
+  let count = 1;
+  for (let power = 10; power <= number; power *= 10) ++count;
+  return count;
+}
+
+function notAnItem(value, index) {
+  return new TypeError(`quirkrank: item ${index} is ${describe(value)}, ` +
+      'not a string, a safe non-negative integer or a non-negative bigint');
+}
+
+// The items as given, each one's length as a text (a number's and a bigint's
+// that of its decimal digits), their sum, and the digits of the bigints.
+function itemsOf(items) {
+  if (typeof items === 'string')
+    throw new TypeError('quirkrank: the items are an array or an iterable, not a text (series() takes a text)');
+  if (items === null || typeof items !== 'object' || typeof items[Symbol.iterator] !== 'function')
+    throw new TypeError(`quirkrank: the items are an array or an iterable, not ${describe(items)}`);
+  const values = Array.isArray(items) ? items : Array.from(items);
+  const lengths = new Uint32Array(values.length);
+  const bigints = new Map();
+  let units = 0;
+  for (let i = 0; i < values.length; ++i) {
+    const value = values[i];
+    let length;
+    if (typeof value === 'string') {
+      length = value.length;
+    } else if (typeof value === 'number') {
+      if (!Number.isSafeInteger(value) || value < 0) throw notAnItem(value, i);
+      length = digitCount(value);
+    } else if (typeof value === 'bigint') {
+      if (value < 0n) throw notAnItem(value, i);
+      const digits = value.toString();
+      bigints.set(i, digits);
+      length = digits.length;
+    } else {
+      throw notAnItem(value, i);
+    }
+    lengths[i] = length;
+    units += length;
+  }
+  return {values, lengths, units, bigints};
+}
+
+function checkOptions(options) {
+  if (options !== undefined && (options === null || typeof options !== 'object'))
+    throw new TypeError(`quirkrank: the options are an object, not ${describe(options)}`);
+  return options ?? {};
+}
+
+/**
+ * Starts the module from `compiled`, a promise of quirkRank.wasm compiled,
+ * and resolves to the package's functions.
+ */
+export async function start(compiled) {
+  const wasm = await compiled;
+  let outcome;
+  const handlers = {
+    ordered(places) {
+      outcome = {places: new Int32Array(places)};
+    },
+    text(bytes) {
+      outcome = {text: utf8.decode(bytes)};
+    },
+    items(units, ends) {
+      const text = textOfUnits(units);
+      const items = new Array(ends.length);
+      for (let i = 0, begin = 0; i < ends.length; begin = ends[i++]) items[i] = text.slice(begin, ends[i]);
+      outcome = {items};
+    },
+    conversionFailed(message, character, item, index) {
+      outcome = {error: new ConversionError(textOfUnits(message), textOfUnits(character),
+          textOfUnits(item), index)};
+    },
+    outOfMemory(message) {
+      outcome = {error: new RangeError(textOfUnits(message))};
+    },
+    failed(message) {
+      outcome = {error: new Error(textOfUnits(message))};
+    },
+  };
+  let instantiationFailed;
+  const notInstantiated = new Promise((_, failed) => {
+    instantiationFailed = failed;
+  });
+  const engine = await Promise.race([notInstantiated, createQuirkRank({
+    instantiateWasm(imports, receiveInstance) {
+      WebAssembly.instantiate(wasm, imports)
+          .then((instance) => receiveInstance(instance, wasm))
+          .catch(instantiationFailed);
+      return {};
+    },
+    quirkrankPackage: handlers,
+  })]);
+
+  // What the call of an entry handed back; its failure thrown.
+  function outcomeOf(called) {
+    outcome = undefined;
+    if (!called()) throw new RangeError('quirkrank: not enough memory even to report the failure');
+    const {error, ...result} = outcome;
+    outcome = undefined;
+    if (error) throw error;
+    return result;
+  }
+
+  // A block of `size` bytes from the module's malloc; a RangeError for a
+  // series of `characters` characters when there is none.
+  function allocate(size, characters) {
+    const pointer = size < 2 ** 32 ? engine._malloc(Math.max(size, 1)) >>> 0 : 0;
+    if (!pointer) outcomeOf(() => engine._quirkrank_package_out_of_memory(characters));
+    return pointer;
+  }
+
+  // Writes the items after their ends at `block`, each end the offset of its
+  // item's end from the first item's start: their texts as bytes when `unit`
+  // is 1, else as UTF-16 units. Returns false when a text is not ASCII, for
+  // bytes. Short texts are written unit by unit, which costs less than
+  // joining them, numbers digit by digit, without a string for each.
+  function writeItems(block, {values, lengths, bigints}, unit) {
+    const count = values.length;
+    const ends = engine.HEAPU32;
+    for (let i = 0, end = 0; i < count; ++i) ends[(block >>> 2) + i] = (end += lengths[i]);
+    const heap = unit === 2 ? engine.HEAPU16 : engine.HEAPU8;
+    const limit = unit === 2 ? 0xffff : 0x7f;
+    let at = (block + 4 * count) / unit;
+    for (let i = 0; i < count; ++i) {
+      let value = values[i];
+      if (typeof value === 'number') {
+        for (let place = at + lengths[i] - 1; place >= at; --place) {
+          const digit = value % 10;
+          heap[place] = 48 + digit;
+          value = (value - digit) / 10;
+        }
+        at += lengths[i];
+        continue;
+      }
+      if (typeof value === 'bigint') value = bigints.get(i);
+      if (unit === 1 && value.length > kLongText) {
+        const {read, written} = encoder.encodeInto(value, heap.subarray(at, at + value.length));
+        if (read !== value.length || written !== value.length) return false;
+      } else {
+        for (let j = 0; j < value.length; ++j) {
+          const code = value.charCodeAt(j);
+          if (code > limit) return false;
+          heap[at + j] = code;
+        }
+      }
+      at += value.length;
+    }
+    return true;
+  }
+
+  // A text written as a block from malloc for `call(block, length, utf16)`,
+  // which frees it.
+  function withText(text, call) {
+    let block = allocate(text.length, text.length);
+    const {read, written} = encoder.encodeInto(text, engine.HEAPU8.subarray(block, block + text.length));
+    if (read === text.length && written === text.length) return call(block, text.length, false);
+    engine._free(block);
+    block = allocate(2 * text.length, text.length);
+    const units = engine.HEAPU16;
+    for (let i = 0, base = block >>> 1; i < text.length; ++i) units[base + i] = text.charCodeAt(i);
+    return call(block, text.length, true);
+  }
+
+  function withStrings(strings, use) {
+    const blocks = [];
+    try {
+      for (const text of strings) {
+        const size = encoder.encode(text).length + 1;
+        const block = allocate(size, size);
+        blocks.push(block);
+        encoder.encodeInto(text + '\0', engine.HEAPU8.subarray(block, block + size));
+      }
+      return use(...blocks);
+    } finally {
+      for (const block of blocks) engine._free(block);
+    }
+  }
+
+  // The collations asked for, by what a collator's resolvedOptions() say,
+  // which tell all that it orders by.
+  const collations = new Map();
+  const byLocales = new Map();
+  let defaultCollation;
+  function collationFor(collator) {
+    const {locale, ...settings} = collator.resolvedOptions();
+    const key = JSON.stringify([locale, settings]);
+    let number = collations.get(key);
+    if (number === undefined) {
+      number = withStrings([locale, JSON.stringify(settings)],
+          (languages, options) => engine._quirkrank_package_collation(languages, options));
+      if (number < 0) throw new RangeError(`quirkrank: no collation could be made for ${key}`);
+      collations.set(key, number);
+    }
+    return number;
+  }
+  function collationOf(options) {
+    const {locales, collator} = checkOptions(options);
+    if (collator !== undefined) {
+      if (locales !== undefined) throw new TypeError('quirkrank: options.locales and options.collator, of which one is given');
+      try {
+        Intl.Collator.prototype.resolvedOptions.call(collator);
+      } catch {
+        throw new TypeError(`quirkrank: options.collator is an Intl.Collator, not ${describe(collator)}`);
+      }
+      return collationFor(collator);
+    }
+    if (locales === undefined) return defaultCollation ??= collationFor(new Intl.Collator());
+    if (typeof locales !== 'string') return collationFor(new Intl.Collator(locales));
+    let number = byLocales.get(locales);
+    if (number === undefined) byLocales.set(locales, number = collationFor(new Intl.Collator(locales)));
+    return number;
+  }
+
+  // The items' places in quirkRank order, and the items as given.
+  function order(items, options) {
+    const given = itemsOf(items);
+    const {values, units} = given;
+    const collation = collationOf(options);
+    const count = values.length;
+    const characters = units + count;
+    let utf16 = false;
+    let block = allocate(4 * count + units, characters);
+    if (!writeItems(block, given, 1)) {
+      engine._free(block);
+      utf16 = true;
+      block = allocate(4 * count + 2 * units, characters);
+      writeItems(block, given, 2);
+    }
+    try {
+      return {values, places: outcomeOf(() => engine._quirkrank_package_order(block, count, utf16, collation,
+          characters)).places};
+    } catch (error) {
+      if (error instanceof ConversionError) error.item = values[error.index];
+      throw error;
+    }
+  }
+
+  return {
+    sorted(items, options) {
+      const {values, places} = order(items, options);
+      const result = new Array(places.length);
+      for (let k = 0; k < places.length; ++k) result[k] = values[places[k]];
+      return result;
+    },
+    argsort(items, options) {
+      return order(items, options).places;
+    },
+    ranks(items, options) {
+      const {places} = order(items, options);
+      const result = new Int32Array(places.length);
+      for (let k = 0; k < places.length; ++k) result[places[k]] = k;
+      return result;
+    },
+    series(text, options) {
+      if (typeof text !== 'string') throw new TypeError(`quirkrank: series() takes a text, not ${describe(text)}`);
+      const collation = collationOf(options);
+      return outcomeOf(() => withText(text, (block, length, utf16) =>
+        engine._quirkrank_package_series(block, length, utf16, collation))).text;
+    },
+    split(text) {
+      if (typeof text !== 'string') throw new TypeError(`quirkrank: split() takes a text, not ${describe(text)}`);
+      return outcomeOf(() => withText(text, (block, length, utf16) =>
+        engine._quirkrank_package_split(block, length, utf16))).items;
+    },
+  };
+}
