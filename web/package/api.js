@@ -4,11 +4,14 @@
 // way, and start() instantiates it once; every function is synchronous from
 // then on.
 //
-// Items cross into the module's memory as their texts one after the other,
-// behind the offsets of their ends: as bytes when they are ASCII, which a
+// Items cross into the module's memory as their texts in UTF-8 one after
+// the other, behind the offsets of their ends; numbers and bigints as their
+// decimal digits. A series' text crosses as bytes when it is ASCII, which a
 // series of digits is, and as UTF-16 units otherwise, which the module
-// crosses into UTF-8 by the page's own rule. Numbers and bigints cross as
-// their decimal digits.
+// crosses into UTF-8 by the page's own rule, so that a lone surrogate in an
+// item comes back from split() unchanged. (An item that holds one can only
+// fail: the encoder makes it U+FFFD, which the engine names as it names the
+// surrogate.)
 import createQuirkRank from './engine.js';
 
 /** An item character that is not a digit 0 to 9, as the engine reports it. */
@@ -64,37 +67,33 @@ function notAnItem(value, index) {
       'not a string, a safe non-negative integer or a non-negative bigint');
 }
 
-// The items as given, each one's length as a text (a number's and a bigint's
-// that of its decimal digits), their sum, and the digits of the bigints.
+// The items as given, the sum of their lengths as texts (a number's and a
+// bigint's that of its decimal digits), and the digits of the bigints.
 function itemsOf(items) {
   if (typeof items === 'string')
     throw new TypeError('quirkrank: the items are an array or an iterable, not a text (series() takes a text)');
   if (items === null || typeof items !== 'object' || typeof items[Symbol.iterator] !== 'function')
     throw new TypeError(`quirkrank: the items are an array or an iterable, not ${describe(items)}`);
   const values = Array.isArray(items) ? items : Array.from(items);
-  const lengths = new Uint32Array(values.length);
   const bigints = new Map();
   let units = 0;
   for (let i = 0; i < values.length; ++i) {
     const value = values[i];
-    let length;
     if (typeof value === 'string') {
-      length = value.length;
+      units += value.length;
     } else if (typeof value === 'number') {
       if (!Number.isSafeInteger(value) || value < 0) throw notAnItem(value, i);
-      length = digitCount(value);
+      units += digitCount(value);
     } else if (typeof value === 'bigint') {
       if (value < 0n) throw notAnItem(value, i);
       const digits = value.toString();
       bigints.set(i, digits);
-      length = digits.length;
+      units += digits.length;
     } else {
       throw notAnItem(value, i);
     }
-    lengths[i] = length;
-    units += length;
   }
-  return {values, lengths, units, bigints};
+  return {values, units, bigints};
 }
 
 function checkOptions(options) {
@@ -110,9 +109,15 @@ function checkOptions(options) {
 export async function start(compiled) {
   const wasm = await compiled;
   let outcome;
-  const handlers = {
+  // What the order's places, as they lie in the module's memory, are made
+  // into for the caller.
+  let finishOrder;
+  // The module calls these with its outcome. What they throw is kept for the
+  // caller, not thrown through the module's frames, which would skip the
+  // engine's cleanup there.
+  const handlers = Object.fromEntries(Object.entries({
     ordered(places) {
-      outcome = {places: new Int32Array(places)};
+      outcome = {result: finishOrder(places)};
     },
     text(bytes) {
       outcome = {text: utf8.decode(bytes)};
@@ -133,7 +138,13 @@ export async function start(compiled) {
     failed(message) {
       outcome = {error: new Error(textOfUnits(message))};
     },
-  };
+  }).map(([name, handle]) => [name, (...args) => {
+    try {
+      handle(...args);
+    } catch (error) {
+      outcome = {error};
+    }
+  }]));
   let instantiationFailed;
   const notInstantiated = new Promise((_, failed) => {
     instantiationFailed = failed;
@@ -166,41 +177,44 @@ export async function start(compiled) {
     return pointer;
   }
 
-  // Writes the items after their ends at `block`, each end the offset of its
-  // item's end from the first item's start: their texts as bytes when `unit`
-  // is 1, else as UTF-16 units. Returns false when a text is not ASCII, for
-  // bytes. Short texts are written unit by unit, which costs less than
-  // joining them, numbers digit by digit, without a string for each.
-  function writeItems(block, {values, lengths, bigints}, unit) {
+  // Writes the items' texts in UTF-8 after their ends at `block`, each end
+  // the offset of its item's end from the first item's start. With `ascii`,
+  // returns false as soon as a text is not ASCII. ASCII texts are written
+  // unit by unit, which costs less than the encoder's call, numbers digit
+  // by digit, without a string for each.
+  function writeItems(block, {values, bigints}, ascii) {
     const count = values.length;
     const ends = engine.HEAPU32;
-    for (let i = 0, end = 0; i < count; ++i) ends[(block >>> 2) + i] = (end += lengths[i]);
-    const heap = unit === 2 ? engine.HEAPU16 : engine.HEAPU8;
-    const limit = unit === 2 ? 0xffff : 0x7f;
-    let at = (block + 4 * count) / unit;
+    const bytes = engine.HEAPU8;
+    const first = block + 4 * count;
+    let at = first;
     for (let i = 0; i < count; ++i) {
       let value = values[i];
       if (typeof value === 'number') {
-        for (let place = at + lengths[i] - 1; place >= at; --place) {
+        const length = digitCount(value);
+        for (let place = at + length - 1; place >= at; --place) {
           const digit = value % 10;
-          heap[place] = 48 + digit;
+          bytes[place] = 48 + digit;
           value = (value - digit) / 10;
         }
-        at += lengths[i];
-        continue;
-      }
-      if (typeof value === 'bigint') value = bigints.get(i);
-      if (unit === 1 && value.length > kLongText) {
-        const {read, written} = encoder.encodeInto(value, heap.subarray(at, at + value.length));
-        if (read !== value.length || written !== value.length) return false;
+        at += length;
       } else {
-        for (let j = 0; j < value.length; ++j) {
-          const code = value.charCodeAt(j);
-          if (code > limit) return false;
-          heap[at + j] = code;
+        if (typeof value === 'bigint') value = bigints.get(i);
+        if (!ascii || value.length > kLongText) {
+          const room = ascii ? value.length : 3 * value.length;
+          const {read, written} = encoder.encodeInto(value, bytes.subarray(at, at + room));
+          if (ascii && (read !== value.length || written !== value.length)) return false;
+          at += written;
+        } else {
+          for (let j = 0; j < value.length; ++j) {
+            const code = value.charCodeAt(j);
+            if (code > 0x7f) return false;
+            bytes[at + j] = code;
+          }
+          at += value.length;
         }
       }
-      at += value.length;
+      ends[(block >>> 2) + i] = at - first;
     }
     return true;
   }
@@ -268,45 +282,49 @@ export async function start(compiled) {
     return number;
   }
 
-  // The items' places in quirkRank order, and the items as given.
-  function order(items, options) {
+  // What `finish(places, values)` makes of the items' places in quirkRank
+  // order, and of the items as given.
+  function order(items, options, finish) {
     const given = itemsOf(items);
     const {values, units} = given;
     const collation = collationOf(options);
     const count = values.length;
     const characters = units + count;
-    let utf16 = false;
+    // A text other than ASCII takes up to three bytes a unit in UTF-8.
     let block = allocate(4 * count + units, characters);
-    if (!writeItems(block, given, 1)) {
+    if (!writeItems(block, given, true)) {
       engine._free(block);
-      utf16 = true;
-      block = allocate(4 * count + 2 * units, characters);
-      writeItems(block, given, 2);
+      block = allocate(4 * count + 3 * units, characters);
+      writeItems(block, given, false);
     }
+    finishOrder = (places) => finish(places, values);
     try {
-      return {values, places: outcomeOf(() => engine._quirkrank_package_order(block, count, utf16, collation,
-          characters)).places};
+      return outcomeOf(() => engine._quirkrank_package_order(block, count, collation, characters)).result;
     } catch (error) {
       if (error instanceof ConversionError) error.item = values[error.index];
       throw error;
+    } finally {
+      finishOrder = undefined;
     }
   }
 
   return {
     sorted(items, options) {
-      const {values, places} = order(items, options);
-      const result = new Array(places.length);
-      for (let k = 0; k < places.length; ++k) result[k] = values[places[k]];
-      return result;
+      return order(items, options, (places, values) => {
+        const result = new Array(places.length);
+        for (let k = 0; k < places.length; ++k) result[k] = values[places[k]];
+        return result;
+      });
     },
     argsort(items, options) {
-      return order(items, options).places;
+      return order(items, options, (places) => new Int32Array(places));
     },
     ranks(items, options) {
-      const {places} = order(items, options);
-      const result = new Int32Array(places.length);
-      for (let k = 0; k < places.length; ++k) result[places[k]] = k;
-      return result;
+      return order(items, options, (places) => {
+        const result = new Int32Array(places.length);
+        for (let k = 0; k < places.length; ++k) result[places[k]] = k;
+        return result;
+      });
     },
     series(text, options) {
       if (typeof text !== 'string') throw new TypeError(`quirkrank: series() takes a text, not ${describe(text)}`);

@@ -7,9 +7,10 @@
 // or conversionFailed(...), outOfMemory(message) or failed(message) for what
 // ended it; and returns whether it could, false only when not even the
 // outcome fitted in memory. Nothing that the engine
-// throws unwinds into JavaScript. Texts come in as UTF-8 when they are ASCII,
-// which is the same in both, and as UTF-16 otherwise, crossed by the same
-// rule as the page's (frontend::Utf16ToUtf8), and go out likewise.
+// throws unwinds into JavaScript. Items come in as UTF-8; a series' text as
+// UTF-8 when it is ASCII, which is the same in both, and as UTF-16 otherwise,
+// crossed by the same rule as the page's (frontend::Utf16ToUtf8); texts go
+// out as UTF-16, crossed back by that rule.
 #include <emscripten/emscripten.h>
 
 #include <quirkrank/engine.h>
@@ -201,21 +202,19 @@ EMSCRIPTEN_KEEPALIVE int quirkrank_package_collation(const char* languages,
 
 /// Orders `count` items by the collation numbered `collation`, and hands
 /// the package their places in that order. `block`, from malloc, holds the
-/// items' ends (the offset of each one's end, in bytes, or in UTF-16 units
-/// when `utf16`) and then their texts, one after the other; it is freed once
-/// read. `characters` is the items' length with a separator each, for the
-/// report of a series too large for the memory.
+/// items' ends (the offset in bytes of each one's end) and then their texts
+/// in UTF-8, one after the other; it is freed once read. `characters` is the
+/// items' length with a separator each, for the report of a series too
+/// large for the memory.
 EMSCRIPTEN_KEEPALIVE bool quirkrank_package_order(std::uint32_t* block, std::size_t count,
-                                                  bool utf16, int collation,
-                                                  double characters) noexcept {
+                                                  int collation, double characters) noexcept {
   try {
     std::vector<std::string> items;
     try {
       items.reserve(count);
       const char* texts = reinterpret_cast<const char*>(block + count);
-      const std::size_t unit = utf16 ? 2 : 1;
       for (std::size_t i = 0, begin = 0; i < count; begin = block[i++])
-        items.push_back(TextOf(texts + begin * unit, block[i] - begin, utf16));
+        items.emplace_back(texts + begin, block[i] - begin);
       std::free(block);
       block = nullptr;
       const std::vector<std::size_t> places =

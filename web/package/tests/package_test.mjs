@@ -181,6 +181,7 @@ describe('errors', () => {
       [['1', '7é'], {character: 'é', item: '7é', index: 1}],
       [['😀1'], {character: '😀', item: '😀1', index: 0}],
       [['1'.repeat(5000) + 'z', 'y'], {character: 'z', item: '1'.repeat(5000) + 'z', index: 0}],
+      [[7, '1'.repeat(300) + 'é'], {character: 'é', item: '1'.repeat(300) + 'é', index: 1}],
     ];
     for (const [items, fields] of cases) {
       for (const call of [sorted, argsort, ranks]) {
