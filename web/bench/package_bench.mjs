@@ -96,26 +96,33 @@ for (const [i, each] of cases.entries()) {
   each.file = join(scratch, `series${i}.txt`);
   writeFileSync(each.file, each.text);
 }
-const native = {};
-for (const line of execFileSync('taskset', ['-c', '0', nativeBench, ...cases.map((c) => c.file)],
-    {encoding: 'utf8'}).trim().split('\n')) {
-  const [file, kind, time] = line.split(' ');
-  native[`${file} ${kind}`] = Number(time);
-}
-rmSync(scratch, {recursive: true, force: true});
+// In rounds, the native engine (pinned to one processor, a median of three
+// in each round) and then the package, so that both meet the machine in the
+// same state.
 for (const each of cases) {
   series(each.text);
   sorted(each.items);
-  const seriesTimes = [];
-  const itemTimes = [];
-  for (let i = 0; i < repeats; ++i) {
-    seriesTimes.push(timed(() => series(each.text)));
-    itemTimes.push(timed(() => sorted(each.items)));
+  each.times = {series: [], sorted: [], nativeSeries: [], nativeSorted: []};
+}
+for (let i = 0; i < repeats; ++i) {
+  for (const line of execFileSync('taskset', ['-c', '0', nativeBench, '3', ...cases.map((c) => c.file)],
+      {encoding: 'utf8'}).trim().split('\n')) {
+    const [file, call, time] = line.split(' ');
+    const each = cases.find((c) => c.file === file);
+    each.times[call === 'series' ? 'nativeSeries' : 'nativeSorted'].push(Number(time));
   }
-  for (const [call, times] of [['series', seriesTimes], ['sorted', itemTimes]]) {
-    const theirs = native[`${each.file} ${call}`];
-    rows.push([`${call}() / the native engine on one thread: ${each.name}`, ms(median(times)), ms(theirs),
-      (median(times) / theirs).toFixed(2)]);
+  for (const each of cases) {
+    each.times.series.push(timed(() => series(each.text)));
+    each.times.sorted.push(timed(() => sorted(each.items)));
+  }
+}
+rmSync(scratch, {recursive: true, force: true});
+for (const each of cases) {
+  for (const [call, native] of [['series', 'nativeSeries'], ['sorted', 'nativeSorted']]) {
+    const ours = median(each.times[call]);
+    const theirs = median(each.times[native]);
+    rows.push([`${call}() / the native engine on one thread: ${each.name}`, ms(ours), ms(theirs),
+      (ours / theirs).toFixed(2)]);
   }
 }
 

@@ -2,14 +2,16 @@
 // scripts/bench-javascript.sh, which times the package on the same series:
 // the click's steps on a series text (the package's series()), and the order
 // of its items as places (sorted()), each under the byte order of the "C"
-// collation, so that only the engine's own code is timed. Takes the files
-// of the series; prints "file series|sorted milliseconds" lines, medians.
+// collation, so that only the engine's own code is timed. Takes a count of
+// repeats and the files of the series; prints "file series|sorted
+// milliseconds" lines, medians of the repeats.
 #include <quirkrank/engine.h>
 #include <quirkrank/frontend.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -47,11 +49,11 @@ double MedianMilliseconds(int repeats, const std::function<std::size_t()>& work)
 }  // namespace
 
 int main(int argc, char** argv) {
-  constexpr int kRepeats = 9;
-  for (int arg = 1; arg < argc; ++arg) {
+  const int repeats = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1;
+  for (int arg = 2; arg < argc; ++arg) {
     std::ifstream file(argv[arg], std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    const double series = MedianMilliseconds(kRepeats, [&] {
+    const double series = MedianMilliseconds(repeats, [&] {
       TextBoxes boxes(text);
       quirkrank::frontend::ApplyQuirkRank(boxes, [](std::span<const std::string> items) {
         return quirkrank::SortSeries(items, std::locale::classic());
@@ -59,7 +61,7 @@ int main(int argc, char** argv) {
       return boxes.result_.size();
     });
     const std::vector<std::string> items = quirkrank::SplitSeries(text);
-    const double sorted = MedianMilliseconds(kRepeats, [&] {
+    const double sorted = MedianMilliseconds(repeats, [&] {
       const std::vector<std::string> copy(items);
       return quirkrank::OrderSeries(copy, std::locale::classic()).size();
     });

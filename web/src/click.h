@@ -1,5 +1,6 @@
 // A click of the page's button, as the Web Worker runs it: the window's steps
-// with the browser's collation, and the report of a click that fails.
+// with the browser's collation, and the report of a click that fails; and
+// the order by the browser's collation, which the npm package uses too.
 #ifndef QUIRKRANK_WEB_CLICK_H_
 #define QUIRKRANK_WEB_CLICK_H_
 

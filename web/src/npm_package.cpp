@@ -6,11 +6,12 @@
 // Module.quirkrankPackage: ordered(places), text(bytes) or items(units, ends),
 // or conversionFailed(...), outOfMemory(message) or failed(message) for what
 // ended it; and returns whether it could, false only when not even the
-// outcome fitted in memory. Nothing that the engine
-// throws unwinds into JavaScript. Items come in as UTF-8; a series' text as
-// UTF-8 when it is ASCII, which is the same in both, and as UTF-16 otherwise,
-// crossed by the same rule as the page's (frontend::Utf16ToUtf8); texts go
-// out as UTF-16, crossed back by that rule.
+// outcome fitted in memory. Nothing that the engine throws unwinds into
+// JavaScript. Items come in as UTF-8; a series' text as UTF-8 when it is
+// ASCII, which is the same in both, and as UTF-16 otherwise, crossed by the
+// same rule as the page's (frontend::Utf16ToUtf8). A result of digits and
+// spaces goes out as its bytes, items and the texts of a failure as UTF-16,
+// crossed back by that rule, so that an item comes back as it was typed.
 #include <emscripten/emscripten.h>
 
 #include <quirkrank/engine.h>
