@@ -29,6 +29,9 @@ export class ConversionError extends Error {
 // encoder, which costs a call but then less per character than a loop.
 const kLongText = 256;
 
+// How many strings of locales are kept with their collations at the most.
+const kLocalesKept = 64;
+
 const encoder = new TextEncoder();
 const utf8 = new TextDecoder();
 const strictUtf16 = new TextDecoder('utf-16le', {fatal: true});
@@ -248,7 +251,8 @@ export async function start(compiled) {
   }
 
   // The collations asked for, by what a collator's resolvedOptions() say,
-  // which tell all that it orders by.
+  // which tell all that it orders by; and, so that a call need not make a
+  // collator to learn that, the last locales given as a string.
   const collations = new Map();
   const byLocales = new Map();
   let defaultCollation;
@@ -278,7 +282,12 @@ export async function start(compiled) {
     if (locales === undefined) return defaultCollation ??= collationFor(new Intl.Collator());
     if (typeof locales !== 'string') return collationFor(new Intl.Collator(locales));
     let number = byLocales.get(locales);
-    if (number === undefined) byLocales.set(locales, number = collationFor(new Intl.Collator(locales)));
+    if (number === undefined) {
+      // A program that names its locales names a few; one that passes on
+      // what its users send may name any number of ways to say the same.
+      if (byLocales.size >= kLocalesKept) byLocales.clear();
+      byLocales.set(locales, number = collationFor(new Intl.Collator(locales)));
+    }
     return number;
   }
 
