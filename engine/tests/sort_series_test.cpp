@@ -51,7 +51,8 @@ std::string OrderBytewise(const Items& items) {
 
 std::string OrderViewsBytewise(const Items& items) {
   const std::vector<std::string_view> views(items.begin(), items.end());
-  return JoinInOrder<std::string_view>(views, quirkrank::OrderSeries(views, std::locale::classic()));
+  return JoinInOrder<std::string_view>(views,
+                                       quirkrank::OrderSeries(views, std::locale::classic()));
 }
 
 // Every form with every step forced onto threads, in pieces of one item and up.

@@ -39,7 +39,9 @@ double MedianMilliseconds(int repeats, const std::function<std::size_t()>& work)
   for (int r = 0; r < repeats; ++r) {
     const auto start = std::chrono::steady_clock::now();
     sink += work();
-    times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    times.push_back(
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+            .count());
   }
   std::sort(times.begin(), times.end());
   if (sink == 0) std::puts("(nothing sorted)");
@@ -52,7 +54,8 @@ int main(int argc, char** argv) {
   const int repeats = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1;
   for (int arg = 2; arg < argc; ++arg) {
     std::ifstream file(argv[arg], std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::string text((std::istreambuf_iterator<char>(file)),
+                           std::istreambuf_iterator<char>());
     const double series = MedianMilliseconds(repeats, [&] {
       TextBoxes boxes(text);
       quirkrank::frontend::ApplyQuirkRank(boxes, [](std::span<const std::string> items) {

@@ -51,8 +51,7 @@ class IntlCollate final : public std::collate<char> {
 
 /// A locale whose collation is IntlCollate's for `languages` and `options`
 /// (see there). Throws std::invalid_argument as IntlCollate does.
-[[nodiscard]] std::locale IntlCollation(std::string_view languages,
-                                        std::string_view options = {});
+[[nodiscard]] std::locale IntlCollation(std::string_view languages, std::string_view options = {});
 
 }  // namespace quirkrank::web
 
