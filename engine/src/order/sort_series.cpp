@@ -51,28 +51,58 @@ void CopyShort(std::string_view text, char* out) noexcept {
 
 }  // namespace
 
-std::string SortSeries(std::span<const std::string> items) {
-  return SortSeries(items, UserCollation());
+namespace {
+
+detail::CollationPath PathFor(CollationUse use) noexcept {
+  return use == CollationUse::kModelWherePossible ? detail::CollationPath::kModel
+                                                  : detail::CollationPath::kCheapest;
 }
 
-std::string SortSeries(std::span<const std::string_view> items) {
-  return SortSeries(items, UserCollation());
+// The options' collation, or the user's, read only when it is the one.
+std::locale CollationOf(const SortOptions& options) {
+  return options.collation ? *options.collation : UserCollation();
 }
 
-std::string SortSeries(std::span<const std::string> items, const std::locale& collation) {
-  return detail::SortSeries(items, collation, detail::ReplayStrategy::kCheapest);
-}
+}  // namespace
 
-std::string SortSeries(std::span<const std::string_view> items, const std::locale& collation) {
-  return detail::SortSeries(items, collation, detail::ReplayStrategy::kCheapest);
-}
-
+// The overloads of a collation call no UserCollation(), so that a program
+// that names its collation does not link it.
 std::string SortSeries(std::span<const std::string> items, const std::locale& collation,
                        CollationUse use) {
-  return detail::SortSeries(items, collation, detail::ReplayStrategy::kCheapest,
-                            use == CollationUse::kModelWherePossible
-                                ? detail::CollationPath::kModel
-                                : detail::CollationPath::kCheapest);
+  return detail::SortSeries(items, collation, detail::ReplayStrategy::kCheapest, PathFor(use));
+}
+
+std::string SortSeries(std::span<const std::string_view> items, const std::locale& collation,
+                       CollationUse use) {
+  return detail::SortSeries(items, collation, detail::ReplayStrategy::kCheapest, PathFor(use));
+}
+
+std::vector<std::size_t> OrderSeries(std::span<const std::string> items,
+                                     const std::locale& collation, CollationUse use) {
+  return detail::OrderSeries(items, collation, detail::ReplayStrategy::kCheapest, PathFor(use));
+}
+
+std::vector<std::size_t> OrderSeries(std::span<const std::string_view> items,
+                                     const std::locale& collation, CollationUse use) {
+  return detail::OrderSeries(items, collation, detail::ReplayStrategy::kCheapest, PathFor(use));
+}
+
+std::string SortSeries(std::span<const std::string> items, const SortOptions& options) {
+  return SortSeries(items, CollationOf(options), options.use);
+}
+
+std::string SortSeries(std::span<const std::string_view> items, const SortOptions& options) {
+  return SortSeries(items, CollationOf(options), options.use);
+}
+
+std::vector<std::size_t> OrderSeries(std::span<const std::string> items,
+                                     const SortOptions& options) {
+  return OrderSeries(items, CollationOf(options), options.use);
+}
+
+std::vector<std::size_t> OrderSeries(std::span<const std::string_view> items,
+                                     const SortOptions& options) {
+  return OrderSeries(items, CollationOf(options), options.use);
 }
 
 namespace detail {
@@ -278,14 +308,16 @@ std::string JoinLongItems(std::span<const Item> items, std::span<const GroupMemb
   return result;
 }
 
-// The sort of items held as strings or as views. Both are read where they
-// are rather than turned into one another: a short string holds its text in
-// the same cache line as its size, and the sort reads items in scattered order.
-template <typename Item>
-std::string SortItems(std::span<const Item> items, const std::locale& collation,
-                      ReplayStrategy strategy, CollationPath collationPath,
-                      const platform::Parallelism& parallelism) {
-  if (items.empty()) return {};
+// The steps that order items held as strings or as views, up to the order
+// itself, which `finish(items, survey, members, places, path, parallelism)`
+// turns into what the caller wants, while the steps' threads still stand.
+// Both are read where they are rather than turned into one another: a
+// short string holds its text in the same cache line as its size, and the
+// sort reads items in scattered order.
+template <typename Item, typename Finish>
+auto OrderItems(std::span<const Item> items, const std::locale& collation, ReplayStrategy strategy,
+                CollationPath collationPath, const platform::Parallelism& parallelism,
+                Finish finish) {
   if (items.size() > std::numeric_limits<std::uint32_t>::max())
     throw std::length_error("quirkrank: a series holds fewer than 2^32 items");
 
@@ -306,12 +338,53 @@ std::string SortItems(std::span<const Item> items, const std::locale& collation,
   PrefixGroups groups =
       GroupByPrefix<Item>(items, firstDigits, CompareLength, collation, collationPath, parallelism);
   ReplayTies(groups, strategy, parallelism);
+  return finish(survey, std::span<const GroupMember>(groups.members), std::span(places), path);
+}
 
-  if (survey.resultLength > kCompactLimit || survey.resultLength / items.size() >= kLongItemAverage)
-    return JoinLongItems(items, std::span<const GroupMember>(groups.members), survey.resultLength,
-                         path);
-  return JoinShortItems(items, std::span<const GroupMember>(groups.members), places,
-                        survey.resultLength, path, parallelism);
+template <typename Item>
+std::string SortItems(std::span<const Item> items, const std::locale& collation,
+                      ReplayStrategy strategy, CollationPath collationPath,
+                      const platform::Parallelism& parallelism) {
+  if (items.empty()) return {};
+  return OrderItems(items, collation, strategy, collationPath, parallelism,
+                    [&](const ItemsSurvey& survey, std::span<const GroupMember> members,
+                        std::span<std::uint32_t> places, VectorPath path) {
+                      if (survey.resultLength > kCompactLimit ||
+                          survey.resultLength / items.size() >= kLongItemAverage)
+                        return JoinLongItems(items, members, survey.resultLength, path);
+                      return JoinShortItems(items, members, places, survey.resultLength, path,
+                                            parallelism);
+                    });
+}
+
+// The order as the items' places. The digits beyond those that the order
+// reads are checked on the way, as the result's copy checks them.
+template <typename Item>
+std::vector<std::size_t> ItemPlacesInOrder(std::span<const Item> items,
+                                           const std::locale& collation, ReplayStrategy strategy,
+                                           CollationPath collationPath,
+                                           const platform::Parallelism& parallelism) {
+  if (items.empty()) return {};
+  return OrderItems(
+      items, collation, strategy, collationPath, parallelism,
+      [&](const ItemsSurvey& /*survey*/, std::span<const GroupMember> members,
+          std::span<std::uint32_t> /*places*/, VectorPath path) {
+        std::vector<std::size_t> order(items.size());
+        const std::size_t pieces = parallelism.PieceCount(items.size(), kItemsPerPiece);
+        std::vector<std::uint8_t> digits(pieces, 1);
+        platform::ForEachPieceOf(items.size(), pieces,
+                                 [&](std::size_t piece, std::size_t begin, std::size_t end) {
+                                   bool allDigits = true;
+                                   for (std::size_t k = begin; k < end; ++k) {
+                                     order[k] = members[k].item;
+                                     if (items[k].size() > kCountedDigits)
+                                       allDigits &= AllDigits(items[k], path);
+                                   }
+                                   digits[piece] = allDigits;
+                                 });
+        if (!AllPiecesHeldDigits(digits)) ThrowFirstNonDigit(items);
+        return order;
+      });
 }
 
 }  // namespace
@@ -326,6 +399,20 @@ std::string SortSeries(std::span<const std::string_view> items, const std::local
                        ReplayStrategy strategy, CollationPath collationPath,
                        const platform::Parallelism& parallelism) {
   return SortItems(items, collation, strategy, collationPath, parallelism);
+}
+
+std::vector<std::size_t> OrderSeries(std::span<const std::string> items,
+                                     const std::locale& collation, ReplayStrategy strategy,
+                                     CollationPath collationPath,
+                                     const platform::Parallelism& parallelism) {
+  return ItemPlacesInOrder(items, collation, strategy, collationPath, parallelism);
+}
+
+std::vector<std::size_t> OrderSeries(std::span<const std::string_view> items,
+                                     const std::locale& collation, ReplayStrategy strategy,
+                                     CollationPath collationPath,
+                                     const platform::Parallelism& parallelism) {
+  return ItemPlacesInOrder(items, collation, strategy, collationPath, parallelism);
 }
 
 }  // namespace detail
