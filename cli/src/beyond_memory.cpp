@@ -17,6 +17,7 @@
 #include "long_items.h"
 #include "merge.h"
 #include "quirkrank/engine.h"
+#include "quirkrank/platform/parallel.h"
 #include "records.h"
 #include "replay.h"
 #include "run_format.h"
@@ -25,19 +26,17 @@
 namespace quirkrank::cli {
 namespace {
 
-// Hands the pieces of `input`, chunks of `chunkBytes` each and long items
-// (whose digits go into `store`, where there is one), to `work(piece)` on
-// `workers` threads of their own, one a piece and as many pieces at a time
-// (so that with the one being read `workers` + 1 chunks are held), and the
-// results to `retire(result)` on the calling thread, in the pieces' order.
-// With no worker, each piece's work is done on the calling thread when it is
-// retired, one piece at a time, as it is where no thread can be had. What a
-// work throws is rethrown by the retiring; whatever ends the call, every
-// work has ended when it returns.
-template <typename Read, typename Work, typename Retire>
-void ForEachPieceInOrder(InputChunks& input, std::size_t chunkBytes, std::size_t workers,
-                         LongItemStore* store, Read onRead, Work& work, Retire retire) {
-  using Result = std::invoke_result_t<Work&, InputChunks::Piece>;
+// Hands what `next(unit)` reads, until it says that the input has ended, to
+// `work(unit)` on `workers` threads of their own, one a unit and as many
+// units at a time (so that with the one being read `workers` + 1 are held),
+// and the results to `retire(result)` on the calling thread, in the units'
+// order. With no worker, each unit's work is done on the calling thread when
+// it is retired, one unit at a time, as it is where no thread can be had.
+// What a work throws is rethrown by the retiring; whatever ends the call,
+// every work has ended when it returns.
+template <typename Unit, typename Next, typename Work, typename Retire>
+void ForEachInOrder(std::size_t workers, Next next, Work& work, Retire retire) {
+  using Result = std::invoke_result_t<Work&, Unit>;
   // Where no thread can be had, the work waits for its retiring.
   const std::launch policy =
       workers > 0 ? std::launch::async | std::launch::deferred : std::launch::deferred;
@@ -48,13 +47,15 @@ void ForEachPieceInOrder(InputChunks& input, std::size_t chunkBytes, std::size_t
     pending.pop_front();
     retire(first.get());
   };
-  InputChunks::Piece piece;
-  while (input.Next(chunkBytes, piece, store)) {
-    onRead(piece);
+  Unit unit;
+  while (next(unit)) {
     if (pending.size() == atOnce) retireFirst();
-    pending.push_back(std::async(
-        policy, [&work, taken = std::move(piece)]() mutable { return work(std::move(taken)); }));
-    piece = InputChunks::Piece();
+    // A worker's steps in the engine take no threads beyond it.
+    pending.push_back(std::async(policy, [&work, taken = std::move(unit), workers]() mutable {
+      const platform::ThreadsBound bound(workers > 0 ? 1 : 0);
+      return work(std::move(taken));
+    }));
+    unit = Unit();
   }
   while (!pending.empty()) retireFirst();
 }
@@ -76,15 +77,17 @@ struct ChunkSurvey {
   std::vector<InputChunks::PartHash> hashes;
 };
 
-// The hashes of the first reading's pieces, in order, in a temporary file,
-// for the second reading to compare its pieces' with.
+// What the first reading found of each piece, in order, in a temporary
+// file, for the second reading: the hashes of its bytes, to compare its
+// pieces' with, and its items, to join pieces into runs by.
 class HashLog {
  public:
   HashLog(const std::string& folder, std::size_t bufferBytes)
       : file_(folder), bufferBytes_(bufferBytes), writer_(file_, 0, bufferBytes) {}
 
-  void Append(const std::vector<InputChunks::PartHash>& hashes) {
+  void Append(const std::vector<InputChunks::PartHash>& hashes, std::uint64_t items) {
     std::string entry;
+    AppendVarint(items, entry);
     AppendVarint(hashes.size(), entry);
     for (const InputChunks::PartHash& part : hashes) {
       AppendVarint(part.source, entry);
@@ -100,11 +103,12 @@ class HashLog {
     reader_.emplace(file_, 0, bufferBytes_);
   }
 
-  // The next entry into `hashes`; false when every one has been read.
-  bool Next(std::vector<InputChunks::PartHash>& hashes) {
+  // The next entry into `hashes` and `items`; false when every one has been read.
+  bool Next(std::vector<InputChunks::PartHash>& hashes, std::uint64_t& items) {
     hashes.clear();
     if (entries_ == 0) return false;
     --entries_;
+    items = reader_->TakeVarint();
     for (std::uint64_t parts = reader_->TakeVarint(); parts > 0; --parts) {
       const std::uint64_t source = reader_->TakeVarint();
       hashes.push_back({static_cast<std::size_t>(source), reader_->TakeNumber<std::uint64_t>()});
@@ -128,18 +132,6 @@ class HashLog {
 std::size_t FirstSource(const InputChunks::Piece& piece) {
   const std::vector<InputChunks::PartHash> hashes = InputChunks::HashesOf(piece);
   return hashes.empty() ? 0 : hashes.front().source;
-}
-
-// Throws the failure of a second reading whose piece's bytes are not those
-// the first reading found there.
-void CheckHashes(const InputChunks& input, const InputChunks::Piece& piece) {
-  const std::vector<InputChunks::PartHash> hashes = InputChunks::HashesOf(piece);
-  if (hashes == piece.expected) return;
-  for (std::size_t part = 0; part < hashes.size(); ++part)
-    if (part >= piece.expected.size() || hashes[part] != piece.expected[part])
-      throw input.Changed(hashes[part].source);
-  throw input.Changed(piece.expected.size() > hashes.size() ? piece.expected[hashes.size()].source
-                                                            : FirstSource(piece));
 }
 
 ChunkSurvey SurveyChunk(const InputChunks& input, InputChunks::Piece piece) {
@@ -188,7 +180,7 @@ Survey SurveyInput(InputChunks& input, std::size_t pieceBytes, std::size_t worke
   std::atomic<bool> failed{false};
   const auto retire = [&](ChunkSurvey chunk) {
     if (progress) progress->Show("reading", input.BytesRead(), input.KnownSize());
-    hashes.Append(chunk.hashes);
+    hashes.Append(chunk.hashes, chunk.items);
     if (failure) return;
     if (chunk.failure) {
       failure = std::move(chunk.failure);
@@ -213,13 +205,100 @@ Survey SurveyInput(InputChunks& input, std::size_t pieceBytes, std::size_t worke
     if (failed) return ChunkSurvey{{}, 0, {}, InputChunks::HashesOf(piece)};
     return SurveyChunk(input, std::move(piece));
   };
-  ForEachPieceInOrder(input, pieceBytes, workers, nullptr, join, work, retire);
+  ForEachInOrder<InputChunks::Piece>(
+      workers,
+      [&](InputChunks::Piece& piece) {
+        if (!input.Next(pieceBytes, piece)) return false;
+        join(piece);
+        return true;
+      },
+      work, retire);
   if (joining) return survey;
   if (failure) throw *failure;
   return survey;
 }
 
-constexpr std::uint32_t kPowersOfTen[] = {1, 10, 100, 1000, 10000};
+// A run's worth of the second reading: consecutive pieces, or a long item,
+// each with the hashes that the first reading found of it in `expected`.
+using PieceList = std::vector<InputChunks::Piece>;
+
+// Throws the failure of a second reading whose piece's bytes are not those
+// that the first reading found there.
+void CheckHashes(const InputChunks& input, const InputChunks::Piece& piece) {
+  const std::vector<InputChunks::PartHash> hashes = InputChunks::HashesOf(piece);
+  for (std::size_t k = 0; k < std::max(hashes.size(), piece.expected.size()); ++k) {
+    if (k < hashes.size() && k < piece.expected.size() && hashes[k] == piece.expected[k]) continue;
+    throw input.Changed(k < hashes.size() ? hashes[k].source : piece.expected[k].source);
+  }
+}
+
+// The pieces of `list`, each held against what the first reading found of
+// it, joined into one chunk: the text between the first one's start and the
+// last one's end, which the split cuts as the whole text from the first
+// one's start.
+InputChunks::Piece Joined(const InputChunks& input, PieceList list) {
+  std::size_t bytes = 0;
+  for (const InputChunks::Piece& piece : list) {
+    CheckHashes(input, piece);
+    bytes += piece.text.size();
+  }
+  InputChunks::Piece joined = std::move(list.front());
+  joined.text.reserve(bytes);
+  for (std::size_t k = 1; k < list.size(); ++k) {
+    joined.origin.Append(list[k].origin, joined.text.size());
+    joined.text += list[k].text;
+  }
+  return joined;
+}
+
+// Reads the pieces of the second reading and takes consecutive ones for one
+// run, as many as the memory of a worker's run holds by the items that the
+// first reading found in them (the engine's view of an item and the run's
+// tables for it take some 38 bytes, its bytes twice themselves), so that
+// pieces cut for the densest input make runs of the size of the input's own.
+// A long item is a run of its own.
+class PieceJoiner {
+ public:
+  PieceJoiner(InputChunks& input, HashLog& log, LongItemStore& store, const MemoryPlan& plan)
+      : input_(input), log_(log), store_(store), plan_(plan) {}
+
+  bool Next(PieceList& list) {
+    std::uint64_t bytes = 0;
+    std::uint64_t items = 0;
+    for (;;) {
+      if (!held_) {
+        held_.emplace();
+        if (!input_.Next(plan_.pieceBytes, *held_, &store_)) {
+          held_.reset();
+          break;
+        }
+        // More pieces than the first reading found.
+        if (!log_.Next(held_->expected, heldItems_)) throw input_.Changed(FirstSource(*held_));
+      }
+      if (!list.empty() && (held_->longItem || list.front().longItem ||
+                            !Fits(bytes + held_->text.size(), items + heldItems_)))
+        break;
+      bytes += held_->text.size();
+      items += heldItems_;
+      list.push_back(std::move(*held_));
+      held_.reset();
+    }
+    return !list.empty();
+  }
+
+ private:
+  [[nodiscard]] bool Fits(std::uint64_t bytes, std::uint64_t items) const noexcept {
+    return 2 * bytes + 38 * items <= plan_.runMemory;
+  }
+
+  InputChunks& input_;
+  HashLog& log_;
+  LongItemStore& store_;
+  const MemoryPlan& plan_;
+  // A piece read that did not fit the run before it, and its items.
+  std::optional<InputChunks::Piece> held_;
+  std::uint64_t heldItems_ = 0;
+};
 
 }  // namespace
 
@@ -251,33 +330,31 @@ void SortBeyondMemory(const Request& request, const std::locale& collation, Resu
   hashes.Rewind();
   if (request.progress) request.progress->Show("ordering runs", 0, inputSize);
   {
-    // Several chunks are cut and ordered into runs at once, each on a
-    // thread of its own, while the next is read; the runs are written in
-    // series order as they are retired. Each piece is first held against
-    // what the first reading found there.
+    // Several runs are cut and ordered at once, each on a thread of its
+    // own, while the next is read; the runs are written in series order as
+    // they are retired. Each piece is first held against what the first
+    // reading found there.
     std::uint64_t end = 0;
-    // More pieces than the first reading found.
-    const auto expect = [&](InputChunks::Piece& piece) {
-      if (!hashes.Next(piece.expected)) throw input.Changed(FirstSource(piece));
+    PieceJoiner joiner(input, hashes, longItems, plan);
+    auto work = [&](PieceList pieces) {
+      return EncodeRun(Joined(input, std::move(pieces)), survey.compareLength, collate);
     };
-    auto work = [&](InputChunks::Piece piece) {
-      CheckHashes(input, piece);
-      return EncodeRun(std::move(piece), survey.compareLength, collate);
-    };
-    ForEachPieceInOrder(input, plan.pieceBytes, plan.workers, &longItems, expect, work,
-                        [&](EncodedRun run) {
-                          if (run.items > 0) {
-                            store->WriteAt(end, run.bytes);
-                            runs.push_back({store.get(), end, run.items, run.bytes.size()});
-                            end += run.bytes.size();
-                          }
-                          if (request.progress)
-                            request.progress->Show("ordering runs", input.BytesRead(), inputSize,
-                                                   std::to_string(runs.size()) + " runs written");
-                        });
+    ForEachInOrder<PieceList>(
+        plan.workers, [&](PieceList& pieces) { return joiner.Next(pieces); }, work,
+        [&](EncodedRun run) {
+          if (run.items > 0) {
+            store->WriteAt(end, run.bytes);
+            runs.push_back({store.get(), end, run.items, run.bytes.size()});
+            end += run.bytes.size();
+          }
+          if (request.progress)
+            request.progress->Show("ordering runs", input.BytesRead(), inputSize,
+                                   std::to_string(runs.size()) + " runs written");
+        });
     // Fewer pieces than the first reading found, or a file changed since.
     std::vector<InputChunks::PartHash> more;
-    if (hashes.Next(more)) throw input.Changed(more.empty() ? 0 : more.front().source);
+    std::uint64_t moreItems = 0;
+    if (hashes.Next(more, moreItems)) throw input.Changed(more.empty() ? 0 : more.front().source);
     input.CheckUnchanged();
   }
 

@@ -197,7 +197,8 @@ each followed by a space, on one line.
         line = std::string(kIndent, ' ');
         first = true;
       }
-      line += first ? std::string(word) : " " + std::string(word);
+      if (!first) line += ' ';
+      line += word;
       first = false;
       words = space == std::string_view::npos ? std::string_view() : words.substr(space + 1);
     }

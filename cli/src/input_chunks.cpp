@@ -343,14 +343,19 @@ void InputChunks::ChunkOrigin::Append(const ChunkOrigin& next, std::size_t at) {
 
 std::vector<InputChunks::PartHash> InputChunks::HashesOf(const Piece& piece) {
   if (piece.longItem) return {{piece.longItem->source, piece.longItem->hash}};
+  return HashesOf(piece.text, piece.origin);
+}
+
+std::vector<InputChunks::PartHash> InputChunks::HashesOf(std::string_view text,
+                                                         const ChunkOrigin& origin) {
   std::vector<PartHash> hashes;
-  const std::vector<std::pair<std::size_t, std::uint64_t>>& parts = piece.origin.parts_;
+  const std::vector<std::pair<std::size_t, std::uint64_t>>& parts = origin.parts_;
   for (std::size_t part = 0; part < parts.size(); ++part) {
     const std::size_t begin = parts[part].first;
-    const std::size_t end = part + 1 < parts.size() ? parts[part + 1].first : piece.text.size();
+    const std::size_t end = part + 1 < parts.size() ? parts[part + 1].first : text.size();
     ContentHash hash;
-    hash.Add(std::string_view(piece.text).substr(begin, end - begin));
-    hashes.push_back({piece.origin.sources_[part], hash.Value()});
+    hash.Add(text.substr(begin, end - begin));
+    hashes.push_back({origin.sources_[part], hash.Value()});
   }
   return hashes;
 }

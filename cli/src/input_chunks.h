@@ -135,6 +135,9 @@ class InputChunks {
   /// of, in order: a chunk's text as Next() gave it, or the bytes of a long
   /// item. The same bytes cut into the same pieces give the same hashes.
   [[nodiscard]] static std::vector<PartHash> HashesOf(const Piece& piece);
+  /// The hashes of a chunk's `text`, whose origin is `origin`.
+  [[nodiscard]] static std::vector<PartHash> HashesOf(std::string_view text,
+                                                      const ChunkOrigin& origin);
 
   /// The failure of a reading that found the bytes of input `source`
   /// changed: "NAME: file changed while it was being read".

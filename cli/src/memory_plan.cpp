@@ -11,8 +11,6 @@ namespace {
 // count of greater items, its place among the group's members) and whose
 // record and batch header 2 more, besides the byte itself.
 constexpr std::uint64_t kPieceMemoryPerByte = 40;
-// The piece being read, whose buffer may grow to twice it.
-constexpr std::uint64_t kReadPieceMemoryPerByte = 2;
 
 // The shares of the budget, in 64ths. The readings' pieces take 56; the
 // rest goes to what they do not count (the buffers of the hash log and the
@@ -67,16 +65,17 @@ MemoryPlan PlanMemory(std::uint64_t budget, std::optional<std::uint64_t> inputSi
     else if (plan.FitsInMemory(*inputSize, 0))
       plan.path = OrderingPath::kCountFirst;
   }
+  // Each worker's run and the one being read, which the calling thread
+  // then works on where there is no worker.
   const std::size_t reading = Share(budget, kReadingShare);
-  const auto pieceFor = [&](std::size_t workers) {
-    const std::uint64_t perByte = workers > 0
-                                      ? kPieceMemoryPerByte * workers + kReadPieceMemoryPerByte
-                                      : kPieceMemoryPerByte + kReadPieceMemoryPerByte;
-    return static_cast<std::size_t>(reading / perByte);
+  const auto runMemoryFor = [&](std::size_t workers) {
+    return reading / (std::max<std::size_t>(workers, 1) + 1);
   };
   plan.workers = std::min(plan.threads - 1, kMostWorkers);
-  while (plan.workers > 0 && pieceFor(plan.workers) < kLeastPieceBytes) --plan.workers;
-  plan.pieceBytes = std::max<std::size_t>(pieceFor(plan.workers), 1);
+  while (plan.workers > 0 && runMemoryFor(plan.workers) / kPieceMemoryPerByte < kLeastPieceBytes)
+    --plan.workers;
+  plan.runMemory = runMemoryFor(plan.workers);
+  plan.pieceBytes = std::max<std::size_t>(plan.runMemory / kPieceMemoryPerByte, 1);
   plan.bufferBytes = std::max<std::size_t>(Share(budget, 1), kLeastBuffer);
   plan.checkedBytes = std::max<std::size_t>(Share(budget, kShares / 2), 1);
   plan.roundReadBytes = Share(budget, kRoundReadShare);

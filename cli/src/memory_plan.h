@@ -57,8 +57,12 @@ struct MemoryPlan {
   /// hold: of an input from a pipe, what the first reading joins and keeps.
   std::size_t wholeBytes = 0;
 
-  /// The input bytes of a piece, the same in both readings.
+  /// The input bytes of a piece, the same in both readings: as many as the
+  /// memory of a worker's run holds of the densest input.
   std::size_t pieceBytes = 0;
+  /// The memory of a worker's run, into which the second reading joins as
+  /// many pieces as it holds by their items (0 for none joined).
+  std::size_t runMemory = 0;
   /// The threads that survey or order pieces while the calling one reads;
   /// with none, the calling one does their work too.
   std::size_t workers = 0;

@@ -86,38 +86,52 @@ std::vector<Run> MergeInRounds(std::vector<Run> runs, std::unique_ptr<TemporaryF
   return runs;
 }
 
-std::uint64_t LargestReplayRoom(std::span<const Run> runs, std::size_t readBytes,
-                                const ReplayChoice& choice) {
+LastMergePlan PlanLastMerge(std::span<const Run> runs, std::size_t readBytes,
+                            const ReplayChoice& shared, const ReplayChoice& alone,
+                            std::uint64_t largeMembers) {
   std::vector<RunCursor> cursors;
   cursors.reserve(runs.size());
   for (const Run& run : runs) cursors.emplace_back(run, readBytes);
-  std::uint64_t most = 0;
+  LastMergePlan plan;
+  std::uint64_t ordinal = 0;
   MergeRuns(cursors, [&](const MergedGroup& group) {
-    most = std::max(most, choice.RoomFor(ShapeOf(group)));
+    const GroupShape shape = ShapeOf(group);
+    if (shape.size >= largeMembers) {
+      LargeGroup& large = plan.large.emplace_back();
+      large.shape = shape;
+      large.ordinal = ordinal;
+      for (const auto& [cursor, raise] : group.parts)
+        large.parts.push_back({cursor->reader.File(), cursor->batchesAt, cursor->groupSize, raise});
+      plan.largeRoom = std::max(plan.largeRoom, shared.RoomFor(shape));
+    } else {
+      plan.room = std::max(plan.room, shared.RoomFor(shape));
+    }
+    plan.roomAlone = std::max(plan.roomAlone, alone.RoomFor(shape));
     for (const auto& part : group.parts) part.first->reader.Skip(part.first->batchBytes);
+    ++ordinal;
   });
-  return most;
+  return plan;
 }
 
 void MergeIntoSteps(std::span<const Run> runs, std::size_t readBytes, ReplaySteps& steps,
-                    std::uint64_t items, Progress* progress) {
+                    std::uint64_t items, Progress* progress, const std::vector<LargeGroup>& large,
+                    const std::function<void(std::size_t)>& atLarge) {
   std::vector<RunCursor> cursors;
   cursors.reserve(runs.size());
   for (const Run& run : runs) cursors.emplace_back(run, readBytes);
   std::uint64_t written = 0;
+  std::uint64_t ordinal = 0;
+  std::size_t nextLarge = 0;
   MergeRuns(cursors, [&](const MergedGroup& group) {
-    steps.StartGroup(ShapeOf(group));
-    std::uint64_t lastB = 0;
-    ForEachBatch(group, [&](std::uint64_t b, std::uint64_t size, FileReader& reader) {
-      std::uint64_t growth = b - lastB;
-      for (std::uint64_t left = size; left > 0; growth = 0) {
-        const std::uint64_t had = left;
-        const std::string_view records = reader.TakeRecords(left);
-        steps.Batch(growth, records, had - left);
-      }
-      lastB = b;
-    });
-    steps.EndGroup();
+    if (nextLarge < large.size() && large[nextLarge].ordinal == ordinal) {
+      for (const auto& part : group.parts) part.first->reader.Skip(part.first->batchBytes);
+      steps.Hand();
+      atLarge(nextLarge++);
+    } else {
+      WriteSteps(
+          ShapeOf(group), [&](auto batch) { ForEachBatch(group, batch); }, steps);
+    }
+    ++ordinal;
     written += group.size;
     if (progress) progress->Show("merging", written, items, std::to_string(runs.size()) + " runs");
   });

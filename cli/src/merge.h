@@ -35,6 +35,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <queue>
 #include <span>
@@ -146,17 +147,85 @@ void ForEachBatch(const MergedGroup& group, Batch batch) {
                                              std::unique_ptr<TemporaryFile>& store,
                                              const Request& request);
 
-/// The most room in the temporary folder that the last merge's replay takes
-/// for any group of `runs`, the way `choice` gives it, from a merge of the
-/// groups' headers that passes over their batches.
-[[nodiscard]] std::uint64_t LargestReplayRoom(std::span<const Run> runs, std::size_t readBytes,
-                                              const ReplayChoice& choice);
+/// A group of the last merge large enough to be replayed on a thread of its
+/// own: its shape, where its members lie in each run that holds some (its
+/// batches, which it reads for itself), and its place among the groups.
+struct LargeGroup {
+  struct Part {
+    TemporaryFile* file;
+    std::uint64_t offset;   // of its batches
+    std::uint64_t members;  // in this run
+    std::uint64_t raise;    // of their b, as MergedGroup gives it
+  };
+  GroupShape shape;
+  std::vector<Part> parts;
+  std::uint64_t ordinal;
+};
+
+/// What the last merge learns of its groups before its first byte.
+struct LastMergePlan {
+  /// The most room in the temporary folder that the replay of a group takes,
+  /// replayed the way the shared choice gives it: of the groups that the
+  /// merging thread replays, and of the large ones.
+  std::uint64_t room = 0;
+  std::uint64_t largeRoom = 0;
+  /// The same, of all groups, where one thread replays them all the way the
+  /// choice of its own gives it.
+  std::uint64_t roomAlone = 0;
+  /// The groups of `largeMembers` members or more, in ascending order.
+  std::vector<LargeGroup> large;
+};
+
+/// The plan of the last merge of `runs`, from a merge of the groups' headers
+/// that passes over their batches, for a replay of every group the way
+/// `shared` gives it, a group of `largeMembers` or more on a thread of its
+/// own, and for one replay of all of them the way `alone` gives it.
+[[nodiscard]] LastMergePlan PlanLastMerge(std::span<const Run> runs, std::size_t readBytes,
+                                          const ReplayChoice& shared, const ReplayChoice& alone,
+                                          std::uint64_t largeMembers);
+
+/// Calls `batch(b, size, reader)` for each batch of `group`'s members in
+/// series order, as ForEachBatch() does, reading them through a buffer of
+/// `bufferBytes` of its own.
+template <typename Batch>
+void ForEachBatch(const LargeGroup& group, std::size_t bufferBytes, Batch batch) {
+  for (const LargeGroup::Part& part : group.parts) {
+    FileReader reader(*part.file, part.offset, bufferBytes);
+    std::uint64_t b = 0;
+    for (std::uint64_t read = 0; read < part.members;) {
+      const auto [growth, size] = TakeBatchHeader(reader);
+      b += growth;
+      batch(part.raise + b, size, reader);
+      read += size;
+    }
+  }
+}
+
+/// Hands the steps of a group to `steps`: its shape, then its batches as
+/// `forEachBatch(batch)` gives them, then its end.
+template <typename ForEach>
+void WriteSteps(const GroupShape& shape, ForEach forEachBatch, ReplaySteps& steps) {
+  steps.StartGroup(shape);
+  std::uint64_t lastB = 0;
+  forEachBatch([&](std::uint64_t b, std::uint64_t size, FileReader& reader) {
+    std::uint64_t growth = b - lastB;
+    for (std::uint64_t left = size; left > 0; growth = 0) {
+      const std::uint64_t had = left;
+      const std::string_view records = reader.TakeRecords(left);
+      steps.Batch(growth, records, had - left);
+    }
+    lastB = b;
+  });
+  steps.EndGroup();
+}
 
 /// The last merge: takes the groups of `runs` in ascending order and hands
-/// each group's steps to `steps`, showing how many of the `items` it has
-/// taken on `progress`.
+/// each group's steps to `steps`, but for the groups of `large`, over whose
+/// batches it passes, calling `atLarge(index)` in their place; shows how
+/// many of the `items` it has taken on `progress`.
 void MergeIntoSteps(std::span<const Run> runs, std::size_t readBytes, ReplaySteps& steps,
-                    std::uint64_t items, Progress* progress);
+                    std::uint64_t items, Progress* progress, const std::vector<LargeGroup>& large,
+                    const std::function<void(std::size_t)>& atLarge);
 
 }  // namespace quirkrank::cli
 

@@ -117,6 +117,7 @@ int Run(int argc, char* argv[], const TestHooks& hooks) {
     plan.path = OrderingPath::kBeyondMemory;
     plan.wholeBytes = 0;
     plan.pieceBytes = hooks.runBytes;
+    plan.runMemory = 0;
   }
   Progress progress(command.progress, hooks.stopAtPhase);
   const Request request{command.files, command.lines, plan, folder, &progress, hooks.replayWay};

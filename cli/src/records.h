@@ -54,6 +54,24 @@ inline void AppendRecord(std::string_view digits, std::string& out) {
   if (k < digits.size()) out += static_cast<char>((digits[k] - '0') * 16);
 }
 
+/// Writes `number` as AppendVarint() does at `out`; returns where it ends.
+inline char* PutVarint(std::uint64_t number, char* out) {
+  for (; number >= 0x80; number >>= 7) *out++ = static_cast<char>((number & 0x7F) | 0x80);
+  *out++ = static_cast<char>(number);
+  return out;
+}
+
+/// Writes the record that AppendRecord() appends at `out`, which has room
+/// for PackedRecordSize() bytes; returns where it ends.
+inline char* PutRecord(std::string_view digits, char* out) {
+  out = PutVarint(2 * std::uint64_t{digits.size()}, out);
+  std::size_t k = 0;
+  for (; k + 1 < digits.size(); k += 2)
+    *out++ = static_cast<char>((digits[k] - '0') * 16 + (digits[k + 1] - '0'));
+  if (k < digits.size()) *out++ = static_cast<char>((digits[k] - '0') * 16);
+  return out;
+}
+
 /// Appends the record of an item of `digits` digits that are kept apart at
 /// `offset` of the store of long items.
 inline void AppendReference(std::uint64_t digits, std::uint64_t offset, std::string& out) {
@@ -152,6 +170,18 @@ inline void UnpackDigits(const unsigned char* packed, std::size_t count, char* o
 inline void AppendBatchHeader(std::uint64_t growth, std::uint64_t size, std::string& out) {
   AppendVarint(growth * 2 + (size != 1 ? 1 : 0), out);
   if (size != 1) AppendVarint(size, out);
+}
+
+/// The bytes of the header that AppendBatchHeader() appends.
+inline std::size_t BatchHeaderSize(std::uint64_t growth, std::uint64_t size) {
+  return VarintSize(growth * 2 + (size != 1 ? 1 : 0)) + (size != 1 ? VarintSize(size) : 0);
+}
+
+/// Writes the header that AppendBatchHeader() appends at `out`; returns
+/// where it ends.
+inline char* PutBatchHeader(std::uint64_t growth, std::uint64_t size, char* out) {
+  out = PutVarint(growth * 2 + (size != 1 ? 1 : 0), out);
+  return size != 1 ? PutVarint(size, out) : out;
 }
 
 /// Reads a header that AppendBatchHeader() wrote from `reader`, which takes

@@ -1,6 +1,7 @@
 #include "replay.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <condition_variable>
 #include <deque>
@@ -11,6 +12,7 @@
 #include <stdexcept>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "merge.h"
 #include "records.h"
@@ -156,6 +158,7 @@ ResultWriter::ResultWriter(ResultOutput& output, bool lines, std::size_t bufferB
       longItems_(longItems) {}
 
 void ResultWriter::Record(const char* record) {
+  if (wait_) std::exchange(wait_, {})();
   const RecordDigits read = ReadRecord(record);
   if (read.packed == nullptr) {
     Flush();
@@ -481,15 +484,84 @@ void Replayer::EndGroup() {
   }
 }
 
-void ReplayLastMerge(std::span<const Run> runs, std::uint64_t items, const Request& request,
-                     LongItemStore& longItems, ResultOutput& output) {
+namespace {
+
+// The most threads that replay large groups, and what makes a group large:
+// a share of the items, and so many members at least.
+constexpr std::size_t kMostReplayThreads = 6;
+constexpr std::uint64_t kLargeGroupShare = 256;
+constexpr std::uint64_t kLeastLargeMembers = std::uint64_t{1} << 16;
+
+// The turns of the threads that replay large groups on their own, so that
+// each writes its group's order when the merge has written every group
+// before it, and the merge goes on once it has.
+class Turns {
+ public:
+  // Large group `index` may be written now.
+  void Grant(std::size_t index) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    granted_ = index;
+    changed_.notify_all();
+  }
+  // Waits until large group `index` may be written.
+  void WaitFor(std::size_t index) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return stopped_ || granted_ == index; });
+    if (stopped_) throw ReplayStopped();
+  }
+  // Large group `index` has been written.
+  void Done(std::size_t index) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    written_ = index + 1;
+    changed_.notify_all();
+  }
+  // Waits until large group `index` has been written.
+  void WaitDone(std::size_t index) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return stopped_ || written_ > index; });
+    if (stopped_) throw ReplayStopped();
+  }
+  // No thread goes on: a wait, now or to come, throws ReplayStopped.
+  void Stop() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    stopped_ = true;
+    changed_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::size_t granted_ = SIZE_MAX;
+  std::size_t written_ = 0;
+  bool stopped_ = false;
+};
+
+// What a thread that replays large groups has of its own.
+struct LargeReplay {
+  LargeReplay(ResultOutput& output, const Request& request, LongItemStore& longItems,
+              const ReplayChoice& choice)
+      : result(output, request.lines, request.plan.resultBytes, longItems),
+        replayer(request.temporaryFolder, choice, result) {}
+  ResultWriter result;
+  Replayer replayer;
+};
+
+// Rethrows `failure` but where it is the stop that another failure caused.
+void RethrowUnlessStopped(const std::exception_ptr& failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const ReplayStopped&) {
+  }
+}
+
+// The last merge where one thread merges and another replays every group,
+// or where only one thread may run, that one does both.
+void MergeThenReplay(std::span<const Run> runs, std::uint64_t items, const Request& request,
+                     std::size_t readBytes, const ReplayChoice& choice, std::uint64_t room,
+                     ResultWriter& result) {
   const MemoryPlan& plan = request.plan;
-  if (request.progress) request.progress->Show("merging", 0, items);
-  const std::size_t readBytes = plan.ReadBytes(runs.size(), /*last=*/true);
-  const ReplayChoice choice{plan.replayBytes, request.replayWay};
-  ResultWriter result(output, request.lines, plan.resultBytes, longItems);
   Replayer replayer(request.temporaryFolder, choice, result);
-  replayer.Reserve(LargestReplayRoom(runs, readBytes, choice));
+  replayer.Reserve(room);
   bool replayApart = plan.threads > 1;
   BlockChannel channel(MemoryPlan::kStepsInFlight);
   ReplaySteps steps(plan.stepBytes, choice, [&](std::string& block) {
@@ -521,7 +593,7 @@ void ReplayLastMerge(std::span<const Run> runs, std::uint64_t items, const Reque
         replayApart = false;  // no thread to be had: this one replays
       }
     }
-    MergeIntoSteps(runs, readBytes, steps, items, request.progress);
+    MergeIntoSteps(runs, readBytes, steps, items, request.progress, {}, {});
     channel.Close();
   } catch (...) {
     channel.Stop();
@@ -532,6 +604,105 @@ void ReplayLastMerge(std::span<const Run> runs, std::uint64_t items, const Reque
   if (replaying.joinable()) replaying.join();
   if (replayFailure) std::rethrow_exception(replayFailure);
   if (!replayApart) result.Flush();
+}
+
+}  // namespace
+
+void ReplayLastMerge(std::span<const Run> runs, std::uint64_t items, const Request& request,
+                     LongItemStore& longItems, ResultOutput& output) {
+  const MemoryPlan& plan = request.plan;
+  if (request.progress) request.progress->Show("merging", 0, items);
+  const std::size_t readBytes = plan.ReadBytes(runs.size(), /*last=*/true);
+  // The large groups are replayed on threads of their own, each with its
+  // share of the replay's memory and its own room in the temporary folder,
+  // as many at once as the threads allow and as the room of half the runs
+  // holds; the merging thread replays the others.
+  const std::size_t mostThreads = std::min(plan.threads - 1, kMostReplayThreads);
+  const ReplayChoice shared{plan.replayBytes / (mostThreads + 1), request.replayWay};
+  const ReplayChoice alone{plan.replayBytes, request.replayWay};
+  const LastMergePlan merge = PlanLastMerge(
+      runs, readBytes, shared, alone,
+      mostThreads > 0 ? std::max(items / kLargeGroupShare, kLeastLargeMembers) : UINT64_MAX);
+  std::uint64_t runBytes = 0;
+  for (const Run& run : runs) runBytes += run.bytes;
+  std::size_t threads = std::min(mostThreads, merge.large.size());
+  while (threads > 1 && threads * merge.largeRoom > runBytes / 2) --threads;
+  ResultWriter result(output, request.lines, plan.resultBytes, longItems);
+  if (threads == 0) {
+    MergeThenReplay(runs, items, request, readBytes, alone, merge.roomAlone, result);
+  } else {
+    Replayer replayer(request.temporaryFolder, shared, result);
+    replayer.Reserve(merge.room);
+    ReplaySteps steps(plan.stepBytes, shared, [&](std::string& block) {
+      replayer.Replay(block);
+      block.clear();
+    });
+    // Each thread's replay, its room set aside before the first byte of the
+    // result; each writes its group's order when the merge's turn has come
+    // to it, and the merge waits for it there.
+    std::vector<std::unique_ptr<LargeReplay>> replays;
+    for (std::size_t t = 0; t < threads; ++t) {
+      replays.push_back(std::make_unique<LargeReplay>(output, request, longItems, shared));
+      replays.back()->replayer.Reserve(merge.largeRoom);
+    }
+    Turns turns;
+    std::atomic<std::size_t> next{0};
+    std::vector<std::exception_ptr> failures(threads);
+    const auto replayLarge = [&](LargeReplay& own, std::size_t index) {
+      const LargeGroup& group = merge.large[index];
+      ReplaySteps groupSteps(plan.stepBytes, shared, [&](std::string& block) {
+        own.replayer.Replay(block);
+        block.clear();
+      });
+      WriteSteps(
+          group.shape, [&](auto batch) { ForEachBatch(group, readBytes, batch); }, groupSteps);
+      groupSteps.Hand();
+      own.result.Flush();
+    };
+    std::vector<std::thread> workers;
+    try {
+      for (std::size_t t = 0; t < threads; ++t) {
+        workers.emplace_back([&, t] {
+          try {
+            for (std::size_t index = next++; index < merge.large.size(); index = next++) {
+              replays[t]->result.WaitBeforeTheNextRecord([&turns, index] { turns.WaitFor(index); });
+              replayLarge(*replays[t], index);
+              turns.Done(index);
+            }
+          } catch (...) {
+            failures[t] = std::current_exception();
+            turns.Stop();
+          }
+        });
+      }
+    } catch (const std::system_error&) {
+      // Fewer threads to be had: those there are take every large group, or,
+      // with none, this one.
+    }
+    try {
+      MergeIntoSteps(runs, readBytes, steps, items, request.progress, merge.large,
+                     [&](std::size_t index) {
+                       result.Flush();
+                       if (workers.empty()) {
+                         replayLarge(*replays.front(), index);
+                         return;
+                       }
+                       turns.Grant(index);
+                       turns.WaitDone(index);
+                     });
+      result.Flush();
+    } catch (...) {
+      turns.Stop();
+      for (std::thread& worker : workers) worker.join();
+      // A thread's own failure before the stop it caused.
+      for (const std::exception_ptr& failure : failures)
+        if (failure) RethrowUnlessStopped(failure);
+      throw;
+    }
+    for (std::thread& worker : workers) worker.join();
+    for (const std::exception_ptr& failure : failures)
+      if (failure) std::rethrow_exception(failure);
+  }
   if (!request.lines) output.Write(std::vector<std::string_view>{"\n"});
   if (request.progress) request.progress->Clear();
 }

@@ -80,9 +80,13 @@ class ResultWriter {
   void Record(const char* record);
   /// Writes what the buffer holds.
   void Flush();
+  /// Has the next Record() call `wait()` first, once: for a writer whose
+  /// turn to write comes after others'.
+  void WaitBeforeTheNextRecord(std::function<void()> wait) { wait_ = std::move(wait); }
 
  private:
   ResultOutput& output_;
+  std::function<void()> wait_;
   char separator_;
   std::size_t bufferBytes_;
   std::unique_ptr<char[]> buffer_;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "order/count_tree.h"
+#include "order/greater_counter.h"
 #include "quirkrank/engine.h"
 #include "records.h"
 
@@ -123,51 +124,87 @@ EncodedRun EncodeRun(InputChunks::Piece piece, std::size_t compareLength,
   if (items.empty()) return run;
   const ChunkGroups groups = GroupChunk(items, compareLength, collate);
   const std::size_t groupCount = groups.keys.size();
-  // b within the run, and the members in group order, series order within.
-  std::vector<std::uint32_t> greaterBefore(items.size());
-  quirkrank::detail::CountTree seen;
-  seen.Reset(groupCount, 0);
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    const std::uint32_t g = groups.groupOf[i];
-    greaterBefore[i] = static_cast<std::uint32_t>(i) - seen.Sum(g);
-    seen.Add(g, 1);
+  const auto count = static_cast<std::uint32_t>(items.size());
+  // Two passes over the items in series order, which reads them where they
+  // lie, one after another. The first finds each member's b within the run
+  // (the items of greater groups before it), the batches, the first member
+  // of each with its batch's size, and each group's bytes; the second
+  // writes every member's batch header, where one begins, and its record
+  // into its group's part of the run.
+  std::vector<std::uint32_t> greaterBefore(count);
+  std::vector<std::uint32_t> batchSize(count, 0);  // at a batch's first member
+  struct Group {
+    std::uint64_t members = 0;
+    std::uint64_t longest = 0;
+    std::uint64_t recordBytes = 0;
+    std::uint64_t headerBytes = 0;  // of its batches
+    std::uint32_t lastB = 0;
+    std::uint32_t openBatch = 0;  // its last batch's first member
+    char* write = nullptr;
+  };
+  std::vector<Group> shares(groupCount);
+  const auto closeBatch = [&](Group& group) {
+    if (group.members == 0) return;
+    const std::uint32_t first = group.openBatch;
+    group.headerBytes += BatchHeaderSize(greaterBefore[first] - group.lastB, batchSize[first]);
+  };
+  const auto takeMember = [&](std::uint32_t i, std::uint32_t b) {
+    greaterBefore[i] = b;
+    Group& group = shares[groups.groupOf[i]];
+    if (group.members == 0 || b != greaterBefore[group.openBatch]) {
+      if (group.members > 0) {
+        const std::uint32_t previous = group.openBatch;
+        closeBatch(group);
+        group.lastB = greaterBefore[previous];
+      }
+      group.openBatch = i;
+    }
+    ++batchSize[group.openBatch];
+    ++group.members;
+    group.longest = std::max<std::uint64_t>(group.longest, items[i].size());
+    group.recordBytes += PackedRecordSize(items[i].size());
+  };
+  if (groupCount <= quirkrank::detail::GreaterCounter::kKeys) {
+    quirkrank::detail::GreaterCounter greater;
+    for (std::uint32_t i = 0; i < count; ++i) takeMember(i, greater.Take(groups.groupOf[i]));
+  } else {
+    quirkrank::detail::CountTree seen;
+    seen.Reset(groupCount, 0);
+    for (std::uint32_t i = 0; i < count; ++i) {
+      const std::uint32_t g = groups.groupOf[i];
+      takeMember(i, i - seen.Sum(g));
+      seen.Add(g, 1);
+    }
   }
-  std::vector<std::uint32_t> starts(groupCount + 1, 0);
-  for (const std::uint32_t g : groups.groupOf) ++starts[g + 1];
-  for (std::size_t g = 0; g < groupCount; ++g) starts[g + 1] += starts[g];
-  std::vector<std::uint32_t> members(items.size());
-  {
-    std::vector<std::uint32_t> next(starts.begin(), starts.end() - 1);
-    for (std::size_t i = 0; i < items.size(); ++i)
-      members[next[groups.groupOf[i]]++] = static_cast<std::uint32_t>(i);
+  // The last batch of each group, and where each group goes.
+  std::size_t bytes = 0;
+  for (std::size_t g = 0; g < groupCount; ++g) {
+    Group& group = shares[g];
+    closeBatch(group);
+    group.lastB = 0;
+    bytes += BatchBytesAt(groups.keys[g].size()) + 2 * sizeof(std::uint64_t) + group.headerBytes +
+             group.recordBytes;
   }
   std::string& out = run.bytes;
-  out.reserve(chunk.size() + chunk.size() / 8 + 64);
+  out.resize(bytes);
+  char* at = out.data();
   for (std::size_t g = 0; g < groupCount; ++g) {
-    std::size_t longest = 0;
-    for (std::uint32_t k = starts[g]; k < starts[g + 1]; ++k)
-      longest = std::max(longest, items[members[k]].size());
-    // The sizes, known once the batches are written.
-    const std::size_t sizesAt = out.size() + BatchBytesAt(groups.keys[g].size());
-    AppendGroupHeader({groups.keys[g], starts[g + 1] - starts[g], PackedRecordSize(longest), 0, 0},
-                      out);
-    const std::size_t batchesAt = out.size();
-    std::uint64_t recordBytes = 0;
-    std::uint32_t previousB = 0;
-    for (std::uint32_t k = starts[g]; k < starts[g + 1];) {
-      const std::uint32_t b = greaterBefore[members[k]];
-      std::uint32_t end = k + 1;
-      while (end < starts[g + 1] && greaterBefore[members[end]] == b) ++end;
-      AppendBatchHeader(b - previousB, end - k, out);
-      previousB = b;
-      for (; k < end; ++k) {
-        const std::size_t before = out.size();
-        AppendRecord(items[members[k]], out);
-        recordBytes += out.size() - before;
-      }
+    Group& group = shares[g];
+    std::string header;
+    AppendGroupHeader({groups.keys[g], group.members, PackedRecordSize(group.longest),
+                       group.headerBytes + group.recordBytes, group.recordBytes},
+                      header);
+    at = std::copy(header.begin(), header.end(), at);
+    group.write = at;
+    at += group.headerBytes + group.recordBytes;
+  }
+  for (std::uint32_t i = 0; i < count; ++i) {
+    Group& group = shares[groups.groupOf[i]];
+    if (batchSize[i] > 0) {
+      group.write = PutBatchHeader(greaterBefore[i] - group.lastB, batchSize[i], group.write);
+      group.lastB = greaterBefore[i];
     }
-    const std::uint64_t sizes[2] = {out.size() - batchesAt, recordBytes};
-    std::memcpy(out.data() + sizesAt, sizes, sizeof sizes);
+    group.write = PutRecord(items[i], group.write);
   }
   return run;
 }
@@ -186,6 +223,7 @@ bool RunCursor::NextGroup() {
   longestRecord = reader.TakeNumber<std::uint64_t>();
   batchBytes = reader.TakeNumber<std::uint64_t>();
   recordBytes = reader.TakeNumber<std::uint64_t>();
+  batchesAt = reader.Position();
   return true;
 }
 

@@ -65,6 +65,7 @@ struct RunCursor {
   std::uint64_t longestRecord = 0;
   std::uint64_t batchBytes = 0;
   std::uint64_t recordBytes = 0;
+  std::uint64_t batchesAt = 0;  // where its batches begin in the run's file
 };
 
 /// A group's header in a run, for a merge that writes one.

@@ -84,6 +84,10 @@ class FileReader {
   std::string_view Take(std::size_t size);
   /// Passes over the next `size` bytes without reading them.
   void Skip(std::uint64_t size);
+  /// Where in the file the next byte taken stands.
+  [[nodiscard]] std::uint64_t Position() const noexcept { return offset_ - (end_ - head_); }
+  /// The file it reads.
+  [[nodiscard]] TemporaryFile* File() const noexcept { return &file_; }
   template <typename Number>
   Number TakeNumber() {
     Number number;
