@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cli_error.h"
+#include "hash_log.h"
 #include "in_memory.h"
 #include "input_chunks.h"
 #include "long_items.h"
@@ -75,57 +76,6 @@ struct ChunkSurvey {
   std::uint64_t items = 0;
   std::optional<CliError> failure;
   std::vector<InputChunks::PartHash> hashes;
-};
-
-// What the first reading found of each piece, in order, in a temporary
-// file, for the second reading: the hashes of its bytes, to compare its
-// pieces' with, and its items, to join pieces into runs by.
-class HashLog {
- public:
-  HashLog(const std::string& folder, std::size_t bufferBytes)
-      : file_(folder), bufferBytes_(bufferBytes), writer_(file_, 0, bufferBytes) {}
-
-  void Append(const std::vector<InputChunks::PartHash>& hashes, std::uint64_t items) {
-    std::string entry;
-    AppendVarint(items, entry);
-    AppendVarint(hashes.size(), entry);
-    for (const InputChunks::PartHash& part : hashes) {
-      AppendVarint(part.source, entry);
-      AppendNumber(part.hash, entry);
-    }
-    writer_.Append(entry);
-    ++entries_;
-  }
-
-  // From here on, the entries are read back in order.
-  void Rewind() {
-    writer_.Flush();
-    reader_.emplace(file_, 0, bufferBytes_);
-  }
-
-  // The next entry into `hashes` and `items`; false when every one has been read.
-  bool Next(std::vector<InputChunks::PartHash>& hashes, std::uint64_t& items) {
-    hashes.clear();
-    if (entries_ == 0) return false;
-    --entries_;
-    items = reader_->TakeVarint();
-    for (std::uint64_t parts = reader_->TakeVarint(); parts > 0; --parts) {
-      const std::uint64_t source = reader_->TakeVarint();
-      hashes.push_back({static_cast<std::size_t>(source), reader_->TakeNumber<std::uint64_t>()});
-    }
-    return true;
-  }
-
- private:
-  template <typename Number>
-  static void AppendNumber(Number number, std::string& out) {
-    out.append(reinterpret_cast<const char*>(&number), sizeof number);
-  }
-  TemporaryFile file_;
-  std::size_t bufferBytes_;
-  FileWriter writer_;
-  std::optional<FileReader> reader_;
-  std::uint64_t entries_ = 0;
 };
 
 // The input that `piece` begins in.
@@ -221,16 +171,6 @@ Survey SurveyInput(InputChunks& input, std::size_t pieceBytes, std::size_t worke
 // A run's worth of the second reading: consecutive pieces, or a long item,
 // each with the hashes that the first reading found of it in `expected`.
 using PieceList = std::vector<InputChunks::Piece>;
-
-// Throws the failure of a second reading whose piece's bytes are not those
-// that the first reading found there.
-void CheckHashes(const InputChunks& input, const InputChunks::Piece& piece) {
-  const std::vector<InputChunks::PartHash> hashes = InputChunks::HashesOf(piece);
-  for (std::size_t k = 0; k < std::max(hashes.size(), piece.expected.size()); ++k) {
-    if (k < hashes.size() && k < piece.expected.size() && hashes[k] == piece.expected[k]) continue;
-    throw input.Changed(k < hashes.size() ? hashes[k].source : piece.expected[k].source);
-  }
-}
 
 // The pieces of `list`, each held against what the first reading found of
 // it, joined into one chunk: the text between the first one's start and the

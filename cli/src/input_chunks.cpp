@@ -49,8 +49,8 @@ struct InputChunks::Source {
 };
 
 InputChunks::InputChunks(std::span<const std::string> files, std::string spoolFolder,
-                         bool readsLongItems)
-    : spoolFolder_(std::move(spoolFolder)), readsLongItems_(readsLongItems) {
+                         Cuts cuts)
+    : spoolFolder_(std::move(spoolFolder)), cuts_(cuts) {
   std::uint64_t known = 0;
   bool allKnown = true;
   for (const std::string& name : files) {
@@ -148,9 +148,21 @@ bool InputChunks::Next(std::size_t size, Piece& piece, LongItemStore* store) {
   std::size_t searched = std::max<std::size_t>(size, 1);
   std::size_t stretch = 0;
   for (;;) {
+    if (cuts_ == Cuts::kAnywhere) {
+      if (chunk.size() > searched) {
+        CarryFrom(chunk, searched);
+        piece.origin = OriginOf(chunk);
+        return true;
+      }
+      if (ended_ || !ReadOn(chunk, size)) {
+        piece.origin = OriginOf(chunk);
+        return !chunk.empty();
+      }
+      continue;
+    }
     // A window of kMostHeldDigits + 1 bytes from the stretch's start that
     // holds a separator ends it; the last separator in it starts the next.
-    while (readsLongItems_ && chunk.size() - stretch > kMostHeldDigits) {
+    while (chunk.size() - stretch > kMostHeldDigits) {
       std::size_t end = stretch + kMostHeldDigits + 1;
       while (end > stretch && !IsSeparator(chunk[end - 1])) --end;
       if (end > stretch) {

@@ -65,13 +65,17 @@ struct TextPlace {
 /// digit, or the NUL that ends it), and nothing after it is looked at.
 class InputChunks {
  public:
+  /// Where a chunk ends: where the split cuts, long items read through
+  /// (above), or wherever it reaches its size, for a reading that cuts the
+  /// text into items of its own and holds no item beyond its size.
+  enum class Cuts { kAsTheSplit, kAnywhere };
+
   /// Opens `files` ("-" is standard input). Inputs that cannot be read again
   /// (pipes, terminals) are copied into a file in `spoolFolder` as they are
-  /// read the first time. Without `readsLongItems`, long stretches are parts
-  /// of chunks like any others. Throws CliError with status kTrouble for a
-  /// file that cannot be opened.
+  /// read the first time. Throws CliError with status kTrouble for a file
+  /// that cannot be opened.
   InputChunks(std::span<const std::string> files, std::string spoolFolder,
-              bool readsLongItems = true);
+              Cuts cuts = Cuts::kAsTheSplit);
   ~InputChunks();
   InputChunks(const InputChunks&) = delete;
   InputChunks& operator=(const InputChunks&) = delete;
@@ -195,7 +199,7 @@ class InputChunks {
 
   std::vector<std::unique_ptr<Source>> sources_;
   std::string spoolFolder_;
-  bool readsLongItems_;
+  Cuts cuts_;
   std::optional<std::uint64_t> knownSize_;
   bool secondReading_ = false;
   std::size_t current_ = 0;       // the source being read

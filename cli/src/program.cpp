@@ -123,9 +123,15 @@ int Run(int argc, char* argv[], const TestHooks& hooks) {
   const Request request{command.files, command.lines, plan, folder, &progress, hooks.replayWay};
 
   if (command.check) {
-    const std::optional<std::string> disorder = CheckOrder(request, collation);
-    if (!disorder) return 0;
-    std::fprintf(stderr, "%s: %s\n", kProgramName, disorder->c_str());
+    // The message, "PROGRAM: FILE:LINE: disorder: ITEM", comes in pieces.
+    bool reported = false;
+    const bool inOrder = CheckOrder(request, collation, [&](std::string_view piece) {
+      if (!reported) std::fprintf(stderr, "%s: ", kProgramName);
+      reported = true;
+      std::fwrite(piece.data(), 1, piece.size(), stderr);
+    });
+    if (inOrder) return 0;
+    std::fputc('\n', stderr);
     return kBadCharacter;
   }
 

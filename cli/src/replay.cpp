@@ -539,8 +539,8 @@ class Turns {
 // What a thread that replays large groups has of its own.
 struct LargeReplay {
   LargeReplay(ResultOutput& output, const Request& request, LongItemStore& longItems,
-              const ReplayChoice& choice)
-      : result(output, request.lines, request.plan.resultBytes, longItems),
+              const ReplayChoice& choice, std::size_t resultBytes)
+      : result(output, request.lines, resultBytes, longItems),
         replayer(request.temporaryFolder, choice, result) {}
   ResultWriter result;
   Replayer replayer;
@@ -627,7 +627,9 @@ void ReplayLastMerge(std::span<const Run> runs, std::uint64_t items, const Reque
   for (const Run& run : runs) runBytes += run.bytes;
   std::size_t threads = std::min(mostThreads, merge.large.size());
   while (threads > 1 && threads * merge.largeRoom > runBytes / 2) --threads;
-  ResultWriter result(output, request.lines, plan.resultBytes, longItems);
+  // The result's share of the memory goes to every thread's writer alike.
+  const std::size_t resultBytes = plan.resultBytes / (threads + 1);
+  ResultWriter result(output, request.lines, resultBytes, longItems);
   if (threads == 0) {
     MergeThenReplay(runs, items, request, readBytes, alone, merge.roomAlone, result);
   } else {
@@ -642,7 +644,8 @@ void ReplayLastMerge(std::span<const Run> runs, std::uint64_t items, const Reque
     // to it, and the merge waits for it there.
     std::vector<std::unique_ptr<LargeReplay>> replays;
     for (std::size_t t = 0; t < threads; ++t) {
-      replays.push_back(std::make_unique<LargeReplay>(output, request, longItems, shared));
+      replays.push_back(
+          std::make_unique<LargeReplay>(output, request, longItems, shared, resultBytes));
       replays.back()->replayer.Reserve(merge.largeRoom);
     }
     Turns turns;

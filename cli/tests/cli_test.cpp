@@ -1072,6 +1072,37 @@ TEST_F(CliTest, CheckSaysWhetherInOrder) {
   }
 }
 
+// -c on items longer than it holds: read through in pieces, in order, out of
+// order (named in full), or with a character that is not a digit far in; and
+// a file changed between the check's two readings.
+TEST_F(CliTest, CheckOfLongItemsAndChangedFiles) {
+  const std::string eights(70001, '8');
+  const std::string fives(70000, '5');
+  struct Case {
+    const char* name;
+    std::string text;
+    Outcome outcome;
+  };
+  for (const Case& c : {Case{"in_order", eights + "\n" + fives + "\n4\n9\n", {}},
+                        Case{"out_of_order",
+                             "9\n" + eights + "\n",
+                             {"", "quirkrank-cli: -:2: disorder: " + eights + "\n", 1}},
+                        Case{"bad_character_far_in",
+                             "1\n" + fives + "x5\n",
+                             {"", "quirkrank-cli: -:2: 'x' is not a valid integer value\n", 1}}}) {
+    EXPECT_EQ(Run({"-c", "-l", "-S", "1M"}, c.text), c.outcome) << c.name;
+  }
+  WriteFile(work_ / "sorted.txt", Run({"-l"}, LargeSeries().substr(0, 2 << 20)).out);
+  const Outcome changed = Shell(
+      "\"$H\" --stop-at=checking -- -c -l -S 1M sorted.txt >out 2>err & p=$!; "
+      "while s=$(cut -d\" \" -f3 /proc/$p/stat) && [ $s != T ] && [ $s != Z ]; do sleep 0.05; "
+      "done; printf 9999 | dd of=sorted.txt bs=1 seek=1500000 conv=notrunc 2>/dev/null; "
+      "kill -CONT $p; wait $p; echo $?");
+  EXPECT_EQ(changed, (Outcome{"2\n", "", 0}));
+  EXPECT_EQ(ReadFile(work_ / "err"),
+            "quirkrank-cli: sorted.txt: file changed while it was being read\n");
+}
+
 TEST_P(CommandTest, WritesAndEndsAsExpectedThroughRuns) {
   const CommandCase& c = GetParam();
   for (const auto& [name, text] : c.files) WriteFile(work_ / name, text);
