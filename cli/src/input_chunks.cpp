@@ -48,8 +48,7 @@ struct InputChunks::Source {
   std::optional<TemporaryFile> spool;  // what a pipe gave, for the second reading
 };
 
-InputChunks::InputChunks(std::span<const std::string> files, std::string spoolFolder,
-                         Cuts cuts)
+InputChunks::InputChunks(std::span<const std::string> files, std::string spoolFolder, Cuts cuts)
     : spoolFolder_(std::move(spoolFolder)), cuts_(cuts) {
   std::uint64_t known = 0;
   bool allKnown = true;
@@ -176,7 +175,7 @@ bool InputChunks::Next(std::size_t size, Piece& piece, LongItemStore* store) {
         piece.origin = OriginOf(chunk);
         return true;
       }
-      piece.longItem.emplace();
+      piece.longItem.emplace(LongItem{});
       ReadLongItem(chunk, *piece.longItem, store);
       piece.origin = ChunkOrigin();
       return true;

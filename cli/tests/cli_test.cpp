@@ -1208,7 +1208,9 @@ TEST_F(CliTest, ProgressOfTheCheckOnATerminal) {
 
 // --parallel=N: no more than N threads run at once, the calling one
 // included, in any phase: the peak of a control group of the program's own
-// (cgroup v1 or v2 pids.peak) says how many there were.
+// (cgroup v1 or v2 pids.peak) says how many there were. A sanitizer's leak
+// check stops the program in a task of its own at the end; it is not the
+// program's, and is turned off here.
 TEST_F(CliTest, ParallelBoundsTheThreads) {
   const Outcome group = Shell(
       "if [ -f /sys/fs/cgroup/cgroup.controllers ] && grep -qw pids "
@@ -1230,9 +1232,9 @@ TEST_F(CliTest, ParallelBoundsTheThreads) {
     for (const std::string program : {"\"$Q\" ", "\"$H\" --run-bytes=65536 -- -S 1G "}) {
       const fs::path counted = folder / "counted";
       fs::create_directory(counted);
-      const Outcome outcome =
-          Shell("echo $$ >" + (counted / "cgroup.procs").string() + "; exec " + program +
-                "--parallel=" + std::to_string(threads) + " large.txt");
+      const Outcome outcome = Shell("echo $$ >" + (counted / "cgroup.procs").string() +
+                                    "; ASAN_OPTIONS=detect_leaks=0 exec " + program +
+                                    "--parallel=" + std::to_string(threads) + " large.txt");
       EXPECT_EQ(outcome, (Outcome{expected, "", 0})) << program << threads;
       EXPECT_LE(std::stoi(ReadFile(counted / "pids.peak")), threads) << program << threads;
       fs::remove(counted);

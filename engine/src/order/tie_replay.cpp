@@ -143,9 +143,7 @@ class GroupReplay {
     std::uint64_t cost = batches.QueueCostBound(kBatchCost);
     if (cost > budget) {
       cost = 0;
-      std::uint64_t joined = 0;
-      batches.ForEach([&](std::uint32_t joining, std::uint32_t rotation) {
-        joined += joining;
+      batches.ForEach([&](std::uint32_t /*joining*/, std::uint32_t rotation) {
         cost += kBatchCost + rotation;
       });
     }
