@@ -33,6 +33,19 @@ bool AfterItemAt(std::string_view chunk, std::size_t cut, bool startsAfterItem) 
 // Each read asks for at least this much.
 constexpr std::size_t kLeastRead = std::size_t{64} << 10;
 
+// The line breaks in `text`: counted in bytes, 255 bytes at most to a
+// count, which compilers turn into vector compares.
+std::uint64_t LineBreaks(std::string_view text) noexcept {
+  std::uint64_t breaks = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = std::min(text.size(), at + 255);
+    unsigned char counted = 0;
+    for (; at < end; ++at) counted = static_cast<unsigned char>(counted + (text[at] == '\n'));
+    breaks += counted;
+  }
+  return breaks;
+}
+
 }  // namespace
 
 struct InputChunks::Source {
@@ -136,6 +149,8 @@ bool InputChunks::Next(std::size_t size, Piece& piece, LongItemStore* store) {
   std::string& chunk = piece.text;
   chunk.clear();
   chunk.swap(carry_);
+  // Room for the whole chunk at once, so that reading on moves no byte.
+  chunk.reserve(size + kLeastRead);
   piece.longItem.reset();
   parts_.swap(carryParts_);
   carryParts_.clear();
@@ -337,9 +352,9 @@ void InputChunks::CarryFrom(std::string& chunk, std::size_t cut) {
       std::upper_bound(parts_.begin(), parts_.end(), cut - 1,
                        [](std::size_t wanted, const Part& part) { return wanted < part.begin; }) -
       1;
-  const auto breaks = std::count(chunk.begin() + static_cast<std::ptrdiff_t>(holder->begin),
-                                 chunk.begin() + static_cast<std::ptrdiff_t>(cut), '\n');
-  carryParts_ = {{holder->source, 0, holder->line + static_cast<std::uint64_t>(breaks)}};
+  const std::uint64_t breaks =
+      LineBreaks(std::string_view(chunk).substr(holder->begin, cut - holder->begin));
+  carryParts_ = {{holder->source, 0, holder->line + breaks}};
   for (auto part = holder + 1; part != parts_.end(); ++part)
     carryParts_.push_back({part->source, part->begin - cut, part->line});
   chunk.resize(cut);

@@ -28,8 +28,9 @@ constexpr std::uint64_t kResultShare = 4;
 constexpr std::uint64_t kShares = 64;
 
 // The most workers on the pieces: more make smaller runs, and more of them
-// to merge, and the reading thread feeds no more.
-constexpr std::size_t kMostWorkers = 6;
+// to merge; with twelve, the one thread that reads the input keeps up with
+// them on numbers (docs/performance.md).
+constexpr std::size_t kMostWorkers = 12;
 // The least piece worth a worker of its own.
 constexpr std::size_t kLeastPieceBytes = std::size_t{64} << 10;
 // No buffer of a run that a merge reads is larger than this: a larger one
