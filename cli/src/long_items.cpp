@@ -64,7 +64,7 @@ void LongItemStore::ReadItem(std::uint64_t offset, std::uint64_t digits,
       if (count == 0) throw std::runtime_error("a temporary file ended early");
       done += count;
     }
-    unpacked_.resize(2 * bytes);
+    unpacked_.resize(2 * bytes + kUnpackSlack);
     UnpackDigits(reinterpret_cast<const unsigned char*>(packed.data()),
                  static_cast<std::size_t>(pieceDigits), unpacked_.data());
     write(std::string_view(unpacked_).substr(0, static_cast<std::size_t>(pieceDigits)));

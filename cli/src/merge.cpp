@@ -28,7 +28,8 @@ std::pair<Run, std::uint64_t> MergeIntoRun(std::span<const Run> runs, TemporaryF
     // The batches' bytes, known once they are written.
     const std::uint64_t sizesAt = writer.Position() + BatchBytesAt(group.key->size());
     header.clear();
-    AppendGroupHeader({*group.key, group.size, group.longestRecord, 0, group.recordBytes}, header);
+    AppendGroupHeader(
+        {*group.key, group.size, group.longestRecord, 0, group.recordBytes, group.digits}, header);
     writer.Append(header);
     const std::uint64_t batchesAt = writer.Position();
     std::uint64_t previousB = 0;
@@ -100,6 +101,8 @@ LastMergePlan PlanLastMerge(std::span<const Run> runs, std::size_t readBytes,
       LargeGroup& large = plan.large.emplace_back();
       large.shape = shape;
       large.ordinal = ordinal;
+      large.place = plan.resultBytes;
+      large.bytes = group.digits + group.size;
       for (const auto& [cursor, raise] : group.parts)
         large.parts.push_back({cursor->reader.File(), cursor->batchesAt, cursor->groupSize, raise});
       plan.largeRoom = std::max(plan.largeRoom, shared.RoomFor(shape));
@@ -108,12 +111,13 @@ LastMergePlan PlanLastMerge(std::span<const Run> runs, std::size_t readBytes,
     }
     plan.roomAlone = std::max(plan.roomAlone, alone.RoomFor(shape));
     for (const auto& part : group.parts) part.first->reader.Skip(part.first->batchBytes);
+    plan.resultBytes += group.digits + group.size;
     ++ordinal;
   });
   return plan;
 }
 
-void MergeIntoSteps(std::span<const Run> runs, std::size_t readBytes, ReplaySteps& steps,
+void MergeIntoSteps(std::span<const Run> runs, std::size_t readBytes, StepTaker& steps,
                     std::uint64_t items, Progress* progress, const std::vector<LargeGroup>& large,
                     const std::function<void(std::size_t)>& atLarge) {
   std::vector<RunCursor> cursors;

@@ -24,11 +24,12 @@
 // replay (replay.h) takes the same steps as in memory. What the threads
 // change leaves this as it is: the pieces of a reading are surveyed or
 // ordered several at once, but each on its own, and their results are
-// taken in series order (beyond_memory.cpp); the last merge hands each
-// group's steps, in the order it makes them, to the one thread that
-// replays them and writes the result. A record packs an item's digits two
-// to a byte and tells their count (records.h), so that it gives back the
-// same digits.
+// taken in series order (beyond_memory.cpp); in the last merge each
+// group's steps are replayed in the order the merge makes them, by one
+// thread, a large group's by a thread of its own, and each group's items
+// are written where they stand in the result. A record packs an item's
+// digits two to a byte and tells their count (records.h), so that it gives
+// back the same digits.
 
 #ifndef QUIRKRANK_CLI_MERGE_H_
 #define QUIRKRANK_CLI_MERGE_H_
@@ -54,13 +55,14 @@ namespace quirkrank::cli {
 
 /// A group as the merge meets it: the runs that hold members of it, in
 /// series order, each with what its members' b within the run must be raised
-/// by, and the group's size, m, longest record and record bytes.
+/// by, and the group's size, m, longest record, record bytes and digits.
 struct MergedGroup {
   std::vector<std::pair<RunCursor*, std::uint64_t>> parts;
   std::uint64_t size = 0;
   std::uint64_t greaterCount = 0;
   std::uint64_t longestRecord = 0;
   std::uint64_t recordBytes = 0;
+  std::uint64_t digits = 0;
   const std::string* key = nullptr;
 };
 
@@ -99,9 +101,11 @@ void MergeRuns(std::vector<RunCursor>& cursors, Use use) {
     group.size = 0;
     group.longestRecord = 0;
     group.recordBytes = 0;
+    group.digits = 0;
     for (const std::size_t r : taking) {
       group.longestRecord = std::max(group.longestRecord, cursors[r].longestRecord);
       group.recordBytes += cursors[r].recordBytes;
+      group.digits += cursors[r].digits;
       // Earlier runs' items in greater groups: all they have left, but for
       // their members of this group.
       const std::uint64_t raise = left.Below(r) - group.size;
@@ -149,7 +153,8 @@ void ForEachBatch(const MergedGroup& group, Batch batch) {
 
 /// A group of the last merge large enough to be replayed on a thread of its
 /// own: its shape, where its members lie in each run that holds some (its
-/// batches, which it reads for itself), and its place among the groups.
+/// batches, which it reads for itself), its place among the groups, and
+/// where its items stand in the result and how many bytes they take.
 struct LargeGroup {
   struct Part {
     TemporaryFile* file;
@@ -160,6 +165,8 @@ struct LargeGroup {
   GroupShape shape;
   std::vector<Part> parts;
   std::uint64_t ordinal;
+  std::uint64_t place;
+  std::uint64_t bytes;
 };
 
 /// What the last merge learns of its groups before its first byte.
@@ -174,6 +181,8 @@ struct LastMergePlan {
   std::uint64_t roomAlone = 0;
   /// The groups of `largeMembers` members or more, in ascending order.
   std::vector<LargeGroup> large;
+  /// The bytes of the result: every item's digits and the separator after it.
+  std::uint64_t resultBytes = 0;
 };
 
 /// The plan of the last merge of `runs`, from a merge of the groups' headers
@@ -204,7 +213,7 @@ void ForEachBatch(const LargeGroup& group, std::size_t bufferBytes, Batch batch)
 /// Hands the steps of a group to `steps`: its shape, then its batches as
 /// `forEachBatch(batch)` gives them, then its end.
 template <typename ForEach>
-void WriteSteps(const GroupShape& shape, ForEach forEachBatch, ReplaySteps& steps) {
+void WriteSteps(const GroupShape& shape, ForEach forEachBatch, StepTaker& steps) {
   steps.StartGroup(shape);
   std::uint64_t lastB = 0;
   forEachBatch([&](std::uint64_t b, std::uint64_t size, FileReader& reader) {
@@ -223,7 +232,7 @@ void WriteSteps(const GroupShape& shape, ForEach forEachBatch, ReplaySteps& step
 /// each group's steps to `steps`, but for the groups of `large`, over whose
 /// batches it passes, calling `atLarge(index)` in their place; shows how
 /// many of the `items` it has taken on `progress`.
-void MergeIntoSteps(std::span<const Run> runs, std::size_t readBytes, ReplaySteps& steps,
+void MergeIntoSteps(std::span<const Run> runs, std::size_t readBytes, StepTaker& steps,
                     std::uint64_t items, Progress* progress, const std::vector<LargeGroup>& large,
                     const std::function<void(std::size_t)>& atLarge);
 

@@ -23,7 +23,9 @@ namespace {
 // instead, the program ends the same way.
 [[noreturn]] void EndAsOnAClosedPipe() { EndBySignal(SIGPIPE); }
 
-void WriteAll(int fd, std::span<const std::string_view> pieces, const std::string& name) {
+// Writes `pieces` to `fd`, at its offset, or at `at` of it.
+void WriteAll(int fd, std::span<const std::string_view> pieces, const std::string& name,
+              std::optional<std::uint64_t> at = {}) {
   // All the pieces in one call, as far as the system takes them: after a
   // part is written, the rest follows.
   std::vector<iovec> rest;
@@ -33,12 +35,15 @@ void WriteAll(int fd, std::span<const std::string_view> pieces, const std::strin
   std::size_t first = 0;
   while (first < rest.size()) {
     const std::size_t count = std::min<std::size_t>(rest.size() - first, IOV_MAX);
-    const ssize_t written = writev(fd, rest.data() + first, static_cast<int>(count));
+    const ssize_t written =
+        at ? pwritev(fd, rest.data() + first, static_cast<int>(count), static_cast<off_t>(*at))
+           : writev(fd, rest.data() + first, static_cast<int>(count));
     if (written < 0) {
       if (errno == EINTR) continue;
       if (errno == EPIPE) EndAsOnAClosedPipe();
       throw SystemError(name, errno);
     }
+    if (at) *at += static_cast<std::uint64_t>(written);
     auto done = static_cast<std::size_t>(written);
     for (; first < rest.size() && done >= rest[first].iov_len; ++first) done -= rest[first].iov_len;
     if (done > 0) {
@@ -179,6 +184,29 @@ void ResultOutput::Discard() noexcept {
 }
 
 void ResultOutput::Write(std::span<const std::string_view> pieces) { WriteAll(fd_, pieces, name_); }
+
+bool ResultOutput::TakesPlaces() {
+  if (start_) return true;
+  struct stat status {};
+  const int flags = fcntl(fd_, F_GETFL);
+  if (fstat(fd_, &status) != 0 || flags < 0 || (flags & O_APPEND) != 0) return false;
+  if (!S_ISREG(status.st_mode) && !S_ISCHR(status.st_mode) && !S_ISBLK(status.st_mode))
+    return false;
+  // A terminal takes no place.
+  const off_t start = lseek(fd_, 0, SEEK_CUR);
+  if (start < 0) return false;
+  start_ = static_cast<std::uint64_t>(start);
+  return true;
+}
+
+void ResultOutput::WriteAt(std::uint64_t place, std::span<const std::string_view> pieces) {
+  WriteAll(fd_, pieces, name_, *start_ + place);
+}
+
+void ResultOutput::EndAt(std::uint64_t bytes) {
+  if (lseek(fd_, static_cast<off_t>(*start_ + bytes), SEEK_SET) < 0)
+    throw SystemError(name_, errno);
+}
 
 void ResultOutput::Commit() {
   if (!ownsDescriptor_) return;

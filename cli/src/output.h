@@ -3,6 +3,7 @@
 #ifndef QUIRKRANK_CLI_OUTPUT_H_
 #define QUIRKRANK_CLI_OUTPUT_H_
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
@@ -40,6 +41,17 @@ class ResultOutput {
   /// quietly, also where SIGPIPE is ignored.
   void Write(std::span<const std::string_view> pieces);
 
+  /// Whether the result may be written at its places, each piece where it
+  /// stands in the result and in any order (WriteAt()), as it may where the
+  /// output takes writes at places and is not opened to append: a file, or
+  /// a device such as /dev/null, not a pipe or a terminal.
+  [[nodiscard]] bool TakesPlaces();
+  /// Writes `pieces`, one after another, at `place` of the result, from
+  /// any thread; throws as Write() does.
+  void WriteAt(std::uint64_t place, std::span<const std::string_view> pieces);
+  /// Ends a result of `bytes` written at places: the output goes on after it.
+  void EndAt(std::uint64_t bytes);
+
   /// Ends the output: the new file takes the place of the one it replaces.
   /// Throws CliError with status kTrouble when that fails.
   void Commit();
@@ -55,6 +67,7 @@ class ResultOutput {
   bool unnamed_ = false;   // the new file has no name yet
   int fd_ = -1;
   bool ownsDescriptor_ = false;
+  std::optional<std::uint64_t> start_;  // where a result written at places begins
   std::unique_ptr<RemovedOnSignal> removedOnSignal_;
 };
 

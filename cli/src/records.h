@@ -4,7 +4,8 @@
 #ifndef QUIRKRANK_CLI_RECORDS_H_
 #define QUIRKRANK_CLI_RECORDS_H_
 
-#include <array>
+#include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -150,17 +151,38 @@ inline RecordDigits ReadRecord(const char* record) {
   return read;
 }
 
+/// How many bytes beyond its digits UnpackBytes() may write.
+inline constexpr std::size_t kUnpackSlack = 8;
+
+/// Writes the 2 x `bytes` digits packed two to a byte in `bytes` bytes at
+/// `packed` to `out`, which has room for them and kUnpackSlack bytes more:
+/// eight digits at a time, from four bytes spread to one nibble a byte.
+/// The loop's turns depend on `bytes` alone, so that where it is the same
+/// for many records (slots of one width) the branches are foreseen.
+inline void UnpackBytes(const unsigned char* packed, std::size_t bytes, char* out) {
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr std::uint64_t kNibbles = 0x000F000F000F000FULL;
+    for (std::size_t k = 0; k < bytes; k += 4) {
+      const std::size_t taken = std::min<std::size_t>(bytes - k, 4);
+      std::uint64_t word = 0;
+      for (std::size_t b = 0; b < taken; ++b) word |= std::uint64_t{packed[k + b]} << (16 * b);
+      // Each byte in a lane of 16 bits: its high digit first, in the lane's low byte.
+      const std::uint64_t text =
+          (((word >> 4) & kNibbles) | ((word & kNibbles) << 8)) + 0x3030303030303030ULL;
+      std::memcpy(out + 2 * k, &text, sizeof text);
+    }
+  } else {
+    for (std::size_t k = 0; k < bytes; ++k) {
+      out[2 * k] = static_cast<char>('0' + (packed[k] >> 4));
+      out[2 * k + 1] = static_cast<char>('0' + (packed[k] & 15));
+    }
+  }
+}
+
 /// Writes the digits of `count` digits packed two to a byte at `packed` to
-/// `out`, which has room for them and one byte more.
+/// `out`, which has room for them and kUnpackSlack bytes more.
 inline void UnpackDigits(const unsigned char* packed, std::size_t count, char* out) {
-  // Two digits for every byte, from a table.
-  static constexpr auto kPairs = [] {
-    std::array<std::array<char, 2>, 256> pairs{};
-    for (unsigned byte = 0; byte < 256; ++byte)
-      pairs[byte] = {static_cast<char>('0' + (byte >> 4)), static_cast<char>('0' + (byte & 15))};
-    return pairs;
-  }();
-  for (std::size_t k = 0; k < count; k += 2) std::memcpy(out + k, kPairs[*packed++].data(), 2);
+  UnpackBytes(packed, (count + 1) / 2, out);
 }
 
 /// A batch's header in a run: the growth of b since the batch before (since

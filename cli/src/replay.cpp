@@ -153,7 +153,7 @@ ResultWriter::ResultWriter(ResultOutput& output, bool lines, std::size_t bufferB
                            LongItemStore& longItems)
     : output_(output),
       separator_(lines ? '\n' : ' '),
-      bufferBytes_(std::max<std::size_t>(bufferBytes, kMostHeldDigits + 2)),
+      bufferBytes_(std::max<std::size_t>(bufferBytes, kMostHeldDigits + kUnpackSlack + 1)),
       buffer_(new char[bufferBytes_]),
       longItems_(longItems) {}
 
@@ -162,25 +162,60 @@ void ResultWriter::Record(const char* record) {
   const RecordDigits read = ReadRecord(record);
   if (read.packed == nullptr) {
     Flush();
-    longItems_.ReadItem(read.offset, read.digits,
-                        [&](std::string_view digits) { output_.Write(std::span(&digits, 1)); });
-    const std::string_view separator(&separator_, 1);
-    output_.Write(std::span(&separator, 1));
+    longItems_.ReadItem(read.offset, read.digits, [&](std::string_view digits) { Emit(digits); });
+    Emit(std::string_view(&separator_, 1));
     return;
   }
-  // Unpacking writes one byte beyond an odd count, which the separator
-  // takes; a buffer holds the longest record's digits.
-  const auto digits = static_cast<std::size_t>(read.digits);
-  if (used_ + digits + 2 > bufferBytes_) Flush();
-  UnpackDigits(read.packed, digits, buffer_.get() + used_);
+  Put(read.packed, static_cast<std::size_t>(read.digits));
+}
+
+void ResultWriter::SlotsFromTheBack(std::string_view slots, std::size_t width) {
+  if (slots.empty()) return;
+  if (wait_) std::exchange(wait_, {})();
+  // Every record's slot unpacked whole: the same steps for every record.
+  const std::size_t most = 2 * (width - 1) + kUnpackSlack + 1;
+  for (std::size_t end = slots.size(); end > 0; end -= width) {
+    const char* record = slots.data() + end - width;
+    const auto code = static_cast<unsigned char>(record[0]);
+    // A record of fewer than 64 digits, held: a count of one byte.
+    if ((code & 0x81) != 0) {
+      Record(record);
+      continue;
+    }
+    if (used_ + most > bufferBytes_) Flush();
+    UnpackBytes(reinterpret_cast<const unsigned char*>(record + 1), width - 1,
+                buffer_.get() + used_);
+    used_ += code / 2;
+    buffer_[used_++] = separator_;
+  }
+}
+
+void ResultWriter::Put(const unsigned char* packed, std::size_t digits) {
+  // A buffer holds the longest record's digits and what unpacking writes
+  // beyond them.
+  if (used_ + digits + kUnpackSlack + 1 > bufferBytes_) Flush();
+  UnpackDigits(packed, digits, buffer_.get() + used_);
   used_ += digits;
   buffer_[used_++] = separator_;
 }
 
 void ResultWriter::Flush() {
-  const std::string_view piece(buffer_.get(), used_);
-  output_.Write(std::span(&piece, 1));
+  Emit(std::string_view(buffer_.get(), used_));
   used_ = 0;
+}
+
+void ResultWriter::GoTo(std::uint64_t place) {
+  Flush();
+  place_ = place;
+}
+
+void ResultWriter::Emit(std::string_view piece) {
+  if (!place_) {
+    output_.Write(std::span(&piece, 1));
+    return;
+  }
+  output_.WriteAt(*place_, std::span(&piece, 1));
+  *place_ += piece.size();
 }
 
 ReplaySteps::ReplaySteps(std::size_t blockBytes, ReplayChoice choice,
@@ -411,7 +446,8 @@ void Replayer::Replay(std::string_view block) {
       const std::uint64_t growth = TakeVarint(block);
       const std::uint64_t count = TakeVarint(block);
       const auto bytes = static_cast<std::size_t>(TakeVarint(block));
-      Batch(growth, block.substr(0, bytes), count);
+      // The steps put a queue's records in its slots.
+      Take(growth, block.substr(0, bytes), count, /*slotted=*/true);
       block.remove_prefix(bytes);
     } else {
       EndGroup();
@@ -436,6 +472,11 @@ void Replayer::StartGroup(const GroupShape& group) {
 }
 
 void Replayer::Batch(std::uint64_t growth, std::string_view records, std::uint64_t count) {
+  Take(growth, records, count, /*slotted=*/false);
+}
+
+void Replayer::Take(std::uint64_t growth, std::string_view records, std::uint64_t count,
+                    bool slotted) {
   greaterBefore_ += growth;
   switch (way_) {
     case ReplayWay::kAlone:
@@ -450,7 +491,10 @@ void Replayer::Batch(std::uint64_t growth, std::string_view records, std::uint64
     case ReplayWay::kQueue: {
       if (const std::uint64_t turn = rotations_.Before(greaterBefore_); turn > 0)
         queue_.Rotate(turn);
-      queue_.Push(records, count);
+      if (slotted)
+        queue_.Push(records, count);
+      else
+        queue_.PushRecords(records, count);
       rotations_.Join(count);
       return;
     }
@@ -476,7 +520,7 @@ void Replayer::EndGroup() {
     case ReplayWay::kQueue:
       if (const std::uint64_t turn = rotations_.Last(group_.greaterCount); turn > 0)
         queue_.Rotate(turn);
-      queue_.DrainFromTheBack([&](const char* record) { result_.Record(record); });
+      queue_.DrainFromTheBack(result_);
       return;
     case ReplayWay::kPlaces:
       byPlaces_->End(rotations_.Last(group_.greaterCount), result_);
@@ -521,6 +565,10 @@ class Turns {
     changed_.wait(lock, [&] { return stopped_ || written_ > index; });
     if (stopped_) throw ReplayStopped();
   }
+  [[nodiscard]] bool Stopped() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return stopped_;
+  }
   // No thread goes on: a wait, now or to come, throws ReplayStopped.
   void Stop() {
     const std::lock_guard<std::mutex> lock(mutex_);
@@ -555,7 +603,8 @@ void RethrowUnlessStopped(const std::exception_ptr& failure) {
 }
 
 // The last merge where one thread merges and another replays every group,
-// or where only one thread may run, that one does both.
+// the steps handed over in blocks, or where only one thread may run, that
+// one does both, the steps taken as they come.
 void MergeThenReplay(std::span<const Run> runs, std::uint64_t items, const Request& request,
                      std::size_t readBytes, const ReplayChoice& choice, std::uint64_t room,
                      ResultWriter& result) {
@@ -565,12 +614,7 @@ void MergeThenReplay(std::span<const Run> runs, std::uint64_t items, const Reque
   bool replayApart = plan.threads > 1;
   BlockChannel channel(MemoryPlan::kStepsInFlight);
   ReplaySteps steps(plan.stepBytes, choice, [&](std::string& block) {
-    if (!replayApart) {
-      replayer.Replay(block);
-      block.clear();
-    } else if (!channel.Put(block)) {
-      throw ReplayStopped();
-    }
+    if (!channel.Put(block)) throw ReplayStopped();
   });
   // What the replay throws on its thread is rethrown here once it has ended;
   // what the merge throws stops the replay.
@@ -593,7 +637,8 @@ void MergeThenReplay(std::span<const Run> runs, std::uint64_t items, const Reque
         replayApart = false;  // no thread to be had: this one replays
       }
     }
-    MergeIntoSteps(runs, readBytes, steps, items, request.progress, {}, {});
+    MergeIntoSteps(runs, readBytes, replayApart ? static_cast<StepTaker&>(steps) : replayer, items,
+                   request.progress, {}, {});
     channel.Close();
   } catch (...) {
     channel.Stop();
@@ -615,8 +660,10 @@ void ReplayLastMerge(std::span<const Run> runs, std::uint64_t items, const Reque
   const std::size_t readBytes = plan.ReadBytes(runs.size(), /*last=*/true);
   // The large groups are replayed on threads of their own, each with its
   // share of the replay's memory and its own room in the temporary folder,
-  // as many at once as the threads allow and as the room of half the runs
-  // holds; the merging thread replays the others.
+  // as many at once as the threads allow and as the room that the runs take
+  // holds, so that the temporary files take no more than twice the runs; no
+  // more threads than the fewest rounds of large groups need. The merging
+  // thread replays the others.
   const std::size_t mostThreads = std::min(plan.threads - 1, kMostReplayThreads);
   const ReplayChoice shared{plan.replayBytes / (mostThreads + 1), request.replayWay};
   const ReplayChoice alone{plan.replayBytes, request.replayWay};
@@ -626,19 +673,24 @@ void ReplayLastMerge(std::span<const Run> runs, std::uint64_t items, const Reque
   std::uint64_t runBytes = 0;
   for (const Run& run : runs) runBytes += run.bytes;
   std::size_t threads = std::min(mostThreads, merge.large.size());
-  while (threads > 1 && threads * merge.largeRoom > runBytes / 2) --threads;
+  while (threads > 1 && threads * merge.largeRoom > runBytes) --threads;
+  if (threads > 0) {
+    const std::size_t rounds = (merge.large.size() + threads - 1) / threads;
+    threads = (merge.large.size() + rounds - 1) / rounds;
+  }
   // The result's share of the memory goes to every thread's writer alike.
   const std::size_t resultBytes = plan.resultBytes / (threads + 1);
   ResultWriter result(output, request.lines, resultBytes, longItems);
+  // Where the output takes places, each thread writes its groups' items
+  // where they stand, as soon as it has them; elsewhere each waits for its
+  // turn, when every group before its own has been written.
+  const bool atPlaces = threads > 0 && output.TakesPlaces();
+  if (atPlaces) result.GoTo(0);
   if (threads == 0) {
     MergeThenReplay(runs, items, request, readBytes, alone, merge.roomAlone, result);
   } else {
     Replayer replayer(request.temporaryFolder, shared, result);
     replayer.Reserve(merge.room);
-    ReplaySteps steps(plan.stepBytes, shared, [&](std::string& block) {
-      replayer.Replay(block);
-      block.clear();
-    });
     // Each thread's replay, its room set aside before the first byte of the
     // result; each writes its group's order when the merge's turn has come
     // to it, and the merge waits for it there.
@@ -653,13 +705,9 @@ void ReplayLastMerge(std::span<const Run> runs, std::uint64_t items, const Reque
     std::vector<std::exception_ptr> failures(threads);
     const auto replayLarge = [&](LargeReplay& own, std::size_t index) {
       const LargeGroup& group = merge.large[index];
-      ReplaySteps groupSteps(plan.stepBytes, shared, [&](std::string& block) {
-        own.replayer.Replay(block);
-        block.clear();
-      });
+      if (atPlaces) own.result.GoTo(group.place);
       WriteSteps(
-          group.shape, [&](auto batch) { ForEachBatch(group, readBytes, batch); }, groupSteps);
-      groupSteps.Hand();
+          group.shape, [&](auto batch) { ForEachBatch(group, readBytes, batch); }, own.replayer);
       own.result.Flush();
     };
     std::vector<std::thread> workers;
@@ -668,9 +716,11 @@ void ReplayLastMerge(std::span<const Run> runs, std::uint64_t items, const Reque
         workers.emplace_back([&, t] {
           try {
             for (std::size_t index = next++; index < merge.large.size(); index = next++) {
-              replays[t]->result.WaitBeforeTheNextRecord([&turns, index] { turns.WaitFor(index); });
+              if (!atPlaces)
+                replays[t]->result.WaitBeforeTheNextRecord(
+                    [&turns, index] { turns.WaitFor(index); });
               replayLarge(*replays[t], index);
-              turns.Done(index);
+              if (!atPlaces) turns.Done(index);
             }
           } catch (...) {
             failures[t] = std::current_exception();
@@ -683,15 +733,19 @@ void ReplayLastMerge(std::span<const Run> runs, std::uint64_t items, const Reque
       // with none, this one.
     }
     try {
-      MergeIntoSteps(runs, readBytes, steps, items, request.progress, merge.large,
+      MergeIntoSteps(runs, readBytes, replayer, items, request.progress, merge.large,
                      [&](std::size_t index) {
                        result.Flush();
                        if (workers.empty()) {
                          replayLarge(*replays.front(), index);
-                         return;
+                       } else if (!atPlaces) {
+                         turns.Grant(index);
+                         turns.WaitDone(index);
+                       } else if (turns.Stopped()) {
+                         throw ReplayStopped();
                        }
-                       turns.Grant(index);
-                       turns.WaitDone(index);
+                       const LargeGroup& group = merge.large[index];
+                       if (atPlaces) result.GoTo(group.place + group.bytes);
                      });
       result.Flush();
     } catch (...) {
@@ -706,7 +760,12 @@ void ReplayLastMerge(std::span<const Run> runs, std::uint64_t items, const Reque
     for (const std::exception_ptr& failure : failures)
       if (failure) std::rethrow_exception(failure);
   }
-  if (!request.lines) output.Write(std::vector<std::string_view>{"\n"});
+  if (atPlaces) {
+    if (!request.lines) output.WriteAt(merge.resultBytes, std::vector<std::string_view>{"\n"});
+    output.EndAt(merge.resultBytes + (request.lines ? 0 : 1));
+  } else if (!request.lines) {
+    output.Write(std::vector<std::string_view>{"\n"});
+  }
   if (request.progress) request.progress->Clear();
 }
 

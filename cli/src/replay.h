@@ -83,8 +83,19 @@ class ResultWriter {
   /// Has the next Record() call `wait()` first, once: for a writer whose
   /// turn to write comes after others'.
   void WaitBeforeTheNextRecord(std::function<void()> wait) { wait_ = std::move(wait); }
+  /// Writes the items of the records in `slots`, slots of `width` bytes
+  /// each, from the last slot to the first.
+  void SlotsFromTheBack(std::string_view slots, std::size_t width);
+  /// Writes what the buffer holds, and then writes at `place` of the result
+  /// and on, for an output that takes places (ResultOutput::TakesPlaces()).
+  void GoTo(std::uint64_t place);
 
  private:
+  // Writes the item of `digits` digits packed at `packed`.
+  void Put(const unsigned char* packed, std::size_t digits);
+  // Writes `piece` to the output, at the writer's place where it has one.
+  void Emit(std::string_view piece);
+
   ResultOutput& output_;
   std::function<void()> wait_;
   char separator_;
@@ -92,23 +103,38 @@ class ResultWriter {
   std::unique_ptr<char[]> buffer_;
   LongItemStore& longItems_;
   std::size_t used_ = 0;
+  std::optional<std::uint64_t> place_;
+};
+
+/// What takes the steps of the replay as the merge makes them, group after
+/// group: the replay itself (Replayer), or ReplaySteps, which hands them in
+/// blocks to a replay on another thread.
+class StepTaker {
+ public:
+  /// A group begins; its batches follow in series order.
+  virtual void StartGroup(const GroupShape& group) = 0;
+  /// `count` whole `records` of the group's members, whose b has grown by
+  /// `growth` since the records before (0 for members of the same batch).
+  virtual void Batch(std::uint64_t growth, std::string_view records, std::uint64_t count) = 0;
+  /// The group has ended.
+  virtual void EndGroup() = 0;
+  /// Hands over the steps it holds, where it hands them on.
+  virtual void Hand() {}
+
+ protected:
+  ~StepTaker() = default;
 };
 
 /// Writes the steps of the replay, as the merge makes them, into blocks of
 /// about `blockBytes`, and hands each full one to `hand`, which leaves it
 /// empty. `choice` is the replay's.
-class ReplaySteps {
+class ReplaySteps final : public StepTaker {
  public:
   ReplaySteps(std::size_t blockBytes, ReplayChoice choice, std::function<void(std::string&)> hand);
-  /// A group begins; its batches follow in series order.
-  void StartGroup(const GroupShape& group);
-  /// `count` whole `records` of the group's members, whose b has grown by
-  /// `growth` since the records before (0 for members of the same batch).
-  void Batch(std::uint64_t growth, std::string_view records, std::uint64_t count);
-  /// The group has ended.
-  void EndGroup();
-  /// Hands over what the block holds.
-  void Hand();
+  void StartGroup(const GroupShape& group) override;
+  void Batch(std::uint64_t growth, std::string_view records, std::uint64_t count) override;
+  void EndGroup() override;
+  void Hand() override;
 
  private:
   std::size_t blockBytes_;
@@ -118,10 +144,10 @@ class ReplaySteps {
   std::size_t width_ = 0;  // of the queue's slots, for a group replayed by the queue
 };
 
-/// Replays the steps of the blocks it is given, group after group, and
-/// writes each group's order to `result`, choosing each group's way by
-/// `choice`, with temporary files in `folder`.
-class Replayer {
+/// Replays the steps it is given, group after group, as they come or in the
+/// blocks of ReplaySteps, and writes each group's order to `result`,
+/// choosing each group's way by `choice`, with temporary files in `folder`.
+class Replayer final : public StepTaker {
  public:
   Replayer(const std::string& folder, ReplayChoice choice, ResultWriter& result);
   ~Replayer();
@@ -137,12 +163,15 @@ class Replayer {
   /// Replays the steps of `block`.
   void Replay(std::string_view block);
 
+  void StartGroup(const GroupShape& group) override;
+  void Batch(std::uint64_t growth, std::string_view records, std::uint64_t count) override;
+  void EndGroup() override;
+
  private:
   class ByPlaces;
 
-  void StartGroup(const GroupShape& group);
-  void Batch(std::uint64_t growth, std::string_view records, std::uint64_t count);
-  void EndGroup();
+  // A batch whose records are `slotted` as the queue holds them, or not.
+  void Take(std::uint64_t growth, std::string_view records, std::uint64_t count, bool slotted);
 
   ReplayChoice choice_;
   ResultWriter& result_;
@@ -164,13 +193,18 @@ class Replayer {
 
 /// The last merge of `runs` (which hold `items` items, and whose long items
 /// `longItems` keeps), replayed and written to `output`, with or without a
-/// line break a number (`request.lines`): the merge on the calling thread
-/// hands the steps, in blocks, to a thread that replays them and writes the
-/// result, or, with one thread, replays each block when it is full. Before
-/// the first byte of the result, a pass over the groups' headers alone finds
-/// the most room that a group's replay takes in the temporary folder, and
-/// that room is set aside, so that what is left to fail is the writing of
-/// the result itself. The caller commits `output`.
+/// line break a number (`request.lines`). Before the first byte of the
+/// result, a pass over the groups' headers alone finds the large groups, the
+/// most room that a group's replay takes in the temporary folder and where
+/// each group's items stand in the result, and that room is set aside, so
+/// that what is left to fail is the writing of the result itself. Each large
+/// group is then replayed on a thread of its own, which reads its members
+/// for itself, and the merge on the calling thread replays the others; where
+/// the output takes places, each thread writes its groups' items where they
+/// stand as soon as it has them, and elsewhere in turn. With no large group,
+/// the merge hands the steps in blocks to a thread that replays them all, or,
+/// with one thread, replays them as it makes them. The caller commits
+/// `output`.
 void ReplayLastMerge(std::span<const Run> runs, std::uint64_t items, const Request& request,
                      LongItemStore& longItems, ResultOutput& output);
 

@@ -56,6 +56,22 @@ void ReplayQueue::Push(std::string_view queued, std::uint64_t count) {
   }
 }
 
+void ReplayQueue::PushRecords(std::string_view records, std::uint64_t count) {
+  if (width_ == 0) {
+    Push(records, count);
+    return;
+  }
+  count_ += count;
+  for (std::size_t at = 0; at < records.size();) {
+    const std::size_t size = RecordSize(records, at);
+    const std::size_t place = back_.size();
+    back_.resize(place + width_);
+    std::memcpy(back_.data() + place, records.data() + at, size);
+    at += size;
+    if (back_.size() >= blockBytes_) SpillBack();
+  }
+}
+
 void ReplayQueue::SpillBack() {
   // The queue holds no more than the room set aside for its middle.
   if (ringUsed_ + back_.size() > ringBytes_)

@@ -66,21 +66,25 @@ class ReplayQueue {
 
   /// Adds `queued`, `count` records as AppendQueued() gives them, at the back.
   void Push(std::string_view queued, std::uint64_t count);
+  /// Adds `records`, `count` whole records as they are, at the back.
+  void PushRecords(std::string_view records, std::uint64_t count);
 
   /// Moves `steps` records, fewer than size(), from the front to the back.
   void Rotate(std::uint64_t steps);
 
-  /// Calls `emit(record)` for every record, a pointer to its first byte,
-  /// from the back of the queue to its front, and leaves the queue empty.
-  template <typename Emit>
-  void DrainFromTheBack(Emit emit) {
-    EmitReversed(back_, emit);
+  /// Hands every record to `result`, from the back of the queue to its
+  /// front, and leaves the queue empty: the records in slots a piece at a
+  /// time to result.SlotsFromTheBack(slots, width), others one at a time,
+  /// a pointer to each one's first byte, to result.Record(record).
+  template <typename Result>
+  void DrainFromTheBack(Result& result) {
+    EmitReversed(back_, result);
     std::string block;
     for (auto b = blocks_.rbegin(); b != blocks_.rend(); ++b) {
       Load(*b, block);
-      EmitReversed(block, emit);
+      EmitReversed(block, result);
     }
-    EmitReversed(std::string_view(front_).substr(frontHead_), emit);
+    EmitReversed(std::string_view(front_).substr(frontHead_), result);
     Clear();
   }
 
@@ -91,11 +95,10 @@ class ReplayQueue {
     std::size_t length;
   };
 
-  template <typename Emit>
-  void EmitReversed(std::string_view piece, Emit& emit) {
+  template <typename Result>
+  void EmitReversed(std::string_view piece, Result& result) {
     if (width_ > 0) {
-      for (std::size_t end = piece.size(); end > 0; end -= width_)
-        emit(piece.data() + end - width_);
+      result.SlotsFromTheBack(piece, width_);
       return;
     }
     // Records are found from the front only: the piece is walked once for
@@ -110,7 +113,7 @@ class ReplayQueue {
       std::size_t count = 0;
       for (std::size_t at = *mark; at < stretchEnd; at += RecordSize(piece, at))
         places[count++] = at;
-      while (count > 0) emit(piece.data() + places[--count]);
+      while (count > 0) result.Record(piece.data() + places[--count]);
       stretchEnd = *mark;
     }
   }

@@ -106,7 +106,7 @@ EncodedRun EncodeLongItemRun(const InputChunks::LongItem& item, std::size_t comp
   AppendBatchHeader(0, 1, batch);
   AppendReference(item.digits, item.offset, batch);
   const std::uint64_t record = ReferenceSize(item.digits);
-  AppendGroupHeader({key, 1, record, batch.size(), record}, run.bytes);
+  AppendGroupHeader({key, 1, record, batch.size(), record, item.digits}, run.bytes);
   run.bytes += batch;
   return run;
 }
@@ -137,6 +137,7 @@ EncodedRun EncodeRun(InputChunks::Piece piece, std::size_t compareLength,
     std::uint64_t members = 0;
     std::uint64_t longest = 0;
     std::uint64_t recordBytes = 0;
+    std::uint64_t digits = 0;
     std::uint64_t headerBytes = 0;  // of its batches
     std::uint32_t lastB = 0;
     std::uint32_t openBatch = 0;  // its last batch's first member
@@ -163,6 +164,7 @@ EncodedRun EncodeRun(InputChunks::Piece piece, std::size_t compareLength,
     ++group.members;
     group.longest = std::max<std::uint64_t>(group.longest, items[i].size());
     group.recordBytes += PackedRecordSize(items[i].size());
+    group.digits += items[i].size();
   };
   if (groupCount <= quirkrank::detail::GreaterCounter::kKeys) {
     quirkrank::detail::GreaterCounter greater;
@@ -182,8 +184,7 @@ EncodedRun EncodeRun(InputChunks::Piece piece, std::size_t compareLength,
     Group& group = shares[g];
     closeBatch(group);
     group.lastB = 0;
-    bytes += BatchBytesAt(groups.keys[g].size()) + 2 * sizeof(std::uint64_t) + group.headerBytes +
-             group.recordBytes;
+    bytes += GroupHeaderSize(groups.keys[g].size()) + group.headerBytes + group.recordBytes;
   }
   std::string& out = run.bytes;
   out.resize(bytes);
@@ -192,7 +193,7 @@ EncodedRun EncodeRun(InputChunks::Piece piece, std::size_t compareLength,
     Group& group = shares[g];
     std::string header;
     AppendGroupHeader({groups.keys[g], group.members, PackedRecordSize(group.longest),
-                       group.headerBytes + group.recordBytes, group.recordBytes},
+                       group.headerBytes + group.recordBytes, group.recordBytes, group.digits},
                       header);
     at = std::copy(header.begin(), header.end(), at);
     group.write = at;
@@ -223,6 +224,7 @@ bool RunCursor::NextGroup() {
   longestRecord = reader.TakeNumber<std::uint64_t>();
   batchBytes = reader.TakeNumber<std::uint64_t>();
   recordBytes = reader.TakeNumber<std::uint64_t>();
+  digits = reader.TakeNumber<std::uint64_t>();
   batchesAt = reader.Position();
   return true;
 }
@@ -234,6 +236,7 @@ void AppendGroupHeader(const GroupHeader& header, std::string& out) {
   AppendNumber(header.longestRecord, out);
   AppendNumber(header.batchBytes, out);
   AppendNumber(header.recordBytes, out);
+  AppendNumber(header.digits, out);
 }
 
 }  // namespace quirkrank::cli

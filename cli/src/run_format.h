@@ -19,7 +19,8 @@ namespace quirkrank::cli {
 /// A run holds its groups of equal cut keys in ascending order, each as its
 /// header (the length of its key as the collation transforms it, the key,
 /// its member count, the size of its longest record, the bytes of its
-/// batches and of its records among them) and then its members in series
+/// batches and of its records among them, and its members' digits) and then
+/// its members in series
 /// order, in batches of equal b (the items of greater groups before them in
 /// the run), each batch as its header (the growth of b since the batch
 /// before, since 0 for the first, and its size: AppendBatchHeader()) and its
@@ -60,11 +61,12 @@ struct RunCursor {
   std::uint64_t passed = 0;  // in the groups taken so far
   std::string key;           // of its next group
   // Of its next group: the members, the longest record, the bytes of the
-  // batches and of the records among them.
+  // batches and of the records among them, and the members' digits.
   std::uint64_t groupSize = 0;
   std::uint64_t longestRecord = 0;
   std::uint64_t batchBytes = 0;
   std::uint64_t recordBytes = 0;
+  std::uint64_t digits = 0;
   std::uint64_t batchesAt = 0;  // where its batches begin in the run's file
 };
 
@@ -75,6 +77,7 @@ struct GroupHeader {
   std::uint64_t longestRecord;
   std::uint64_t batchBytes;
   std::uint64_t recordBytes;
+  std::uint64_t digits;
 };
 
 /// Appends `header` to `out`; where its batches' bytes are not known yet,
@@ -85,6 +88,11 @@ void AppendGroupHeader(const GroupHeader& header, std::string& out);
 /// `keyBytes` bytes.
 [[nodiscard]] constexpr std::size_t BatchBytesAt(std::size_t keyBytes) noexcept {
   return sizeof(std::uint32_t) + keyBytes + 2 * sizeof(std::uint64_t);
+}
+
+/// The bytes of the header of a group of a key of `keyBytes` bytes.
+[[nodiscard]] constexpr std::size_t GroupHeaderSize(std::size_t keyBytes) noexcept {
+  return BatchBytesAt(keyBytes) + 3 * sizeof(std::uint64_t);
 }
 
 }  // namespace quirkrank::cli

@@ -996,6 +996,26 @@ TEST_F(RunsTest, EveryReplayWayBeyondTheLeastBudget) {
   }
 }
 
+// The large groups of the last merge, each replayed on a thread of its own,
+// write their items in turn into a pipe, and at their places into a file:
+// from where standard output stands in it, or after what a file opened to
+// append holds; the output goes on after the result.
+TEST_F(RunsTest, LargeGroupsWrittenInTurnOrAtTheirPlaces) {
+  WriteFile(work_ / "large.txt", StretchesOfRecords(std::size_t{3} << 18, 12, 20261227));
+  for (const std::string form : {"", "-l "}) {
+    SCOPED_TRACE(form);
+    const Outcome inMemory = Run(form.empty() ? std::vector<std::string>{"large.txt"}
+                                              : std::vector<std::string>{"-l", "large.txt"});
+    ASSERT_EQ(inMemory.status, 0);
+    const std::string run = "\"$Q\" -S 1 --parallel=4 " + form + "large.txt";
+    EXPECT_EQ(Shell(run + " | cat"), inMemory);
+    EXPECT_EQ(Shell("{ echo head; " + run + "; echo tail; } >out.txt; cat out.txt"),
+              (Outcome{"head\n" + inMemory.out + "tail\n", "", 0}));
+    EXPECT_EQ(Shell("echo head >out.txt; " + run + " >>out.txt; echo tail >>out.txt; cat out.txt"),
+              (Outcome{"head\n" + inMemory.out + "tail\n", "", 0}));
+  }
+}
+
 TEST_F(RunsTest, LargeTextWithTheLeastBudget) {
   const std::string text = LargeSeries();
   const Click click = ClickOn(text);
