@@ -15,12 +15,12 @@
 # -T in the build folder,
 # under both collations: median times of EXTERNAL_RUNS runs and their ratio,
 # peak memory, and the peak temporary space (for GNU sort what its temporary
-# folder holds, for quirkrank-cli the sizes of the unnamed files it holds
-# open), sampled ten times a second in a run of their own. An EXTERNAL_COUNT
-# of 0 skips it and all that follows; an EXTERNAL_RUNS of 1 takes the times
-# from the runs that measure the peaks. The same file is then ordered with
-# -S BUDGET and in memory, in turns, EXTERNAL_RUNS times each, for the ratio
-# of their medians.
+# folder holds, for quirkrank-cli also the unnamed files it holds open, as
+# the room they take), sampled a hundred times a second in a run of their
+# own. An EXTERNAL_COUNT of 0 skips it and all that follows; an
+# EXTERNAL_RUNS of 1 takes the times from the runs that measure the peaks.
+# The same file is then ordered with -S BUDGET and in memory, in turns,
+# EXTERNAL_RUNS times each, for the ratio of their medians.
 #
 # Then the shapes that take memory each in their own way, SHAPE_MB megabytes
 # each (64 by default): runs of every separator, blanks alone, a number of
@@ -116,7 +116,7 @@ temporary_peak() { # PID
       esac
     done
     if [ "$held" -gt "$peak_bytes" ]; then peak_bytes="$held"; fi
-    sleep 0.1
+    sleep 0.01
   done
   echo "$peak_bytes"
 }
