@@ -107,7 +107,7 @@ constexpr std::uint64_t kBudgetPerThread = std::uint64_t{32} << 20;
 
 std::size_t ThreadsFor(std::uint64_t budget) {
   return static_cast<std::size_t>(std::clamp<std::uint64_t>(
-      std::min<std::uint64_t>(detail::UsableProcessors(), budget / kBudgetPerThread), 1,
+      std::min<std::uint64_t>(platform::UsableProcessors(), budget / kBudgetPerThread), 1,
       SIZE_MAX));
 }
 

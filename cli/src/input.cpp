@@ -35,15 +35,15 @@ constexpr std::size_t kPieceBytes = std::size_t{8} << 20;
 // was read does. Throws CliError naming the file when a read fails.
 bool ReadInPieces(const std::string& name, int fd, off_t offset, char* into, std::size_t size) {
   const std::size_t pieces =
-      std::max<std::size_t>(1, std::min(detail::UsableProcessors(), size / kPieceBytes));
+      std::max<std::size_t>(1, std::min(platform::UsableProcessors(), size / kPieceBytes));
   struct Outcome {
     int error = 0;
     bool complete = false;
   };
   std::vector<Outcome> outcomes(pieces);
   const auto readPiece = [&](std::size_t piece) noexcept {
-    std::size_t done = detail::PieceBegin(size, pieces, piece);
-    const std::size_t end = detail::PieceBegin(size, pieces, piece + 1);
+    std::size_t done = platform::PieceBegin(size, pieces, piece);
+    const std::size_t end = platform::PieceBegin(size, pieces, piece + 1);
     while (done < end) {
       const ssize_t count = pread(fd, into + done, std::min(end - done, kMaximumRead),
                                   offset + static_cast<off_t>(done));
@@ -172,18 +172,19 @@ std::size_t InputText::MostItems() const {
   // comparisons fit 32 bits, which the compiler does many bytes at a time.
   const char* const text = data_.get();
   const std::size_t pieces =
-      std::max<std::size_t>(1, std::min(detail::UsableProcessors(), size_ / kPieceBytes));
+      std::max<std::size_t>(1, std::min(platform::UsableProcessors(), size_ / kPieceBytes));
   std::vector<std::size_t> others(pieces, 0);
-  detail::ForEachPieceOf(size_, pieces, [&](std::size_t piece, std::size_t begin, std::size_t end) {
-    constexpr std::size_t kBlock = std::size_t{1} << 16;
-    for (std::size_t block = begin; block < end; block += kBlock) {
-      const std::size_t blockEnd = std::min(end, block + kBlock);
-      std::uint32_t count = 0;
-      for (std::size_t i = block; i < blockEnd; ++i)
-        count += static_cast<unsigned char>(text[i] - '0') > 9 ? 1U : 0U;
-      others[piece] += count;
-    }
-  });
+  platform::ForEachPieceOf(size_, pieces,
+                           [&](std::size_t piece, std::size_t begin, std::size_t end) {
+                             constexpr std::size_t kBlock = std::size_t{1} << 16;
+                             for (std::size_t block = begin; block < end; block += kBlock) {
+                               const std::size_t blockEnd = std::min(end, block + kBlock);
+                               std::uint32_t count = 0;
+                               for (std::size_t i = block; i < blockEnd; ++i)
+                                 count += static_cast<unsigned char>(text[i] - '0') > 9 ? 1U : 0U;
+                               others[piece] += count;
+                             }
+                           });
   return std::accumulate(others.begin(), others.end(), std::size_t{1});
 }
 

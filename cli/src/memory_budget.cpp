@@ -30,14 +30,14 @@ std::uint64_t PhysicalMemory() noexcept {
 
 MemoryFacts LearnMemoryFacts() noexcept {
   MemoryFacts facts;
-  facts.available = detail::AvailableMemory();
+  facts.available = platform::AvailableMemory();
   facts.physical = PhysicalMemory();
-  facts.controlGroupRoom = detail::ControlGroupMemoryRoom();
-  if (const std::optional<std::uint64_t> limit = detail::AddressSpaceLimit()) {
-    detail::KeepReservationsSmall(kThreadStackBytes);
-    const std::uint64_t stacks =
-        (detail::UsableProcessors() + kThreadsBeyondProcessors) * (kThreadStackBytes + kGuardBytes);
-    const std::uint64_t held = detail::AddressSpaceInUse() + stacks + kAddressSpaceBesides;
+  facts.controlGroupRoom = platform::ControlGroupMemoryRoom();
+  if (const std::optional<std::uint64_t> limit = platform::AddressSpaceLimit()) {
+    platform::KeepReservationsSmall(kThreadStackBytes);
+    const std::uint64_t stacks = (platform::UsableProcessors() + kThreadsBeyondProcessors) *
+                                 (kThreadStackBytes + kGuardBytes);
+    const std::uint64_t held = platform::AddressSpaceInUse() + stacks + kAddressSpaceBesides;
     facts.addressSpaceRoom = *limit - std::min(*limit, held);
   }
   return facts;

@@ -11,7 +11,6 @@
 #include <string>
 #include <string_view>
 
-#include "parse/series_cut.h"
 #include "quirkrank/bubble_passes.h"
 #include "quirkrank/engine.h"
 #include "test_collations.h"
@@ -27,11 +26,10 @@ void Check(bool condition, const char* what) {
 
 // The outcome of a sort: its result text, or the message it failed with and
 // the place of the item that holds the character.
-template <typename Item>
-std::string Outcome(std::string (*sort)(std::span<const Item>, const std::locale&),
-                    std::span<const Item> items, const std::locale& collation) {
+template <typename Sort>
+std::string Outcome(Sort sort) {
   try {
-    return "ok:" + sort(items, collation);
+    return "ok:" + sort();
   } catch (const quirkrank::EConvertError& error) {
     return std::string("error:") + error.what() + " in item " + std::to_string(error.item());
   }
@@ -52,8 +50,7 @@ void CheckSeries(std::string_view text, const std::locale& collation, std::size_
         "the views are the items");
   // Cut in pieces, as a large text is, wherever they begin; on this thread,
   // as threads would cost far more than all the other checks.
-  const quirkrank::SeriesItems inPieces =
-      quirkrank::detail::SeriesCut::InPieces(normalized, pieces, false);
+  const quirkrank::detail::SeriesParts inPieces(normalized, pieces, false);
   Check(std::equal(inPieces.items().begin(), inPieces.items().end(), items.begin(), items.end()),
         "the views cut in pieces are the items");
   Check(inPieces.SplitLength() == views.SplitLength(), "the pieces end the text where it ends");
@@ -63,11 +60,18 @@ void CheckSeries(std::string_view text, const std::locale& collation, std::size_
   }
 
   const std::span<const std::string> strings = items;
-  const std::string fast = Outcome(quirkrank::SortSeries, strings, collation);
-  Check(fast == Outcome(quirkrank::SortSeries, views.items(), collation),
+  const std::string fast = Outcome([&] { return quirkrank::SortSeries(strings, collation); });
+  Check(fast == Outcome([&] { return quirkrank::SortSeries(views.items(), collation); }),
         "views order as strings do");
+  Check(fast == Outcome([&] {
+          std::string joined;
+          for (const std::size_t place : quirkrank::OrderSeries(views.items(), {collation}))
+            joined.append(items[place]).push_back(' ');
+          return joined;
+        }),
+        "the order's places give the ordered items");
   if (items.size() <= 200 && itemBytes <= 4000) {
-    Check(fast == Outcome(quirkrank::SortSeriesByPasses, strings, collation),
+    Check(fast == Outcome([&] { return quirkrank::SortSeriesByPasses(strings, collation); }),
           "the fast order is the order of the passes");
   } else if (fast.starts_with("ok:")) {
     Check(fast.size() == 3 + itemBytes + items.size(), "every item is in the result once");

@@ -16,8 +16,8 @@
 #include <tuple>
 #include <vector>
 
+#include "collation/bucket_order.h"
 #include "collation/collation_model.h"
-#include "order/bucket_order.h"
 #include "order/sort_series.h"
 #include "quirkrank/bubble_passes.h"
 #include "quirkrank/engine.h"

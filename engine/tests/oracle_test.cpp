@@ -63,6 +63,13 @@ TEST_P(OracleTest, FastOrderIsTheOrderOfThePasses) {
                                               threads[lengths % threads.size()]),
                 passes)
           << count << " items, on threads";
+      // The same order as the items' places.
+      std::string joined;
+      for (const std::size_t place :
+           quirkrank::detail::OrderSeries(items, *collation, strategy.strategy, kCheapestPath,
+                                          threads[(lengths + 1) % threads.size()]))
+        joined.append(items[place]).push_back(' ');
+      ASSERT_EQ(joined, passes) << count << " items, as places";
     }
     ++lengths;
   }
@@ -89,7 +96,7 @@ TEST_P(ThreadsTest, ChangeNothingOnLongSeries) {
   const std::string oneThread = quirkrank::detail::SortSeries(
       items, collation, ReplayStrategy::kCheapest, kCheapestPath, quirkrank::testing::kOneThread);
   EXPECT_EQ(quirkrank::detail::SortSeries(items, collation, ReplayStrategy::kCheapest,
-                                          kCheapestPath, quirkrank::detail::Parallelism{4, 1}),
+                                          kCheapestPath, quirkrank::platform::Parallelism{4, 1}),
             oneThread);
   for (const auto& threads : quirkrank::testing::kForcedThreads)
     EXPECT_EQ(quirkrank::detail::SortSeries(items, collation, ReplayStrategy::kCheapest,

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "collation/bucket_order.h"
 #include "collation/collation.h"
-#include "order/bucket_order.h"
 #include "order/count_tree.h"
 #include "order/greater_counter.h"
 #include "quirkrank/engine.h"

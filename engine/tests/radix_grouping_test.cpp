@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "order/bucket_order.h"
+#include "collation/bucket_order.h"
 #include "order/radix_grouping.h"
 #include "quirkrank/engine.h"
 #include "random_series.h"
@@ -65,7 +65,7 @@ std::vector<SeriesShape> Shapes() {
 }
 
 PrefixGroups Group(const std::vector<std::string_view>& items, const BucketOrder& order,
-                   const quirkrank::detail::Parallelism& parallelism, SmallRanges smallRanges) {
+                   const quirkrank::platform::Parallelism& parallelism, SmallRanges smallRanges) {
   std::vector<char> firstDigits;
   for (const std::string_view item : items) firstDigits.push_back(item.empty() ? '0' : item[0]);
   return GroupByRadix(std::span<const std::string_view>(items), std::span<const char>(firstDigits),
@@ -86,7 +86,7 @@ TEST_P(RadixGroupingTest, InsertionMakesTheGroupsThatSplitsMake) {
     const PrefixGroups split =
         Group(items, order.order, quirkrank::testing::kOneThread, SmallRanges::kSplit);
     ASSERT_EQ(split.starts.back(), count);
-    std::vector<quirkrank::detail::Parallelism> ways{quirkrank::testing::kOneThread};
+    std::vector<quirkrank::platform::Parallelism> ways{quirkrank::testing::kOneThread};
     ways.insert(ways.end(), quirkrank::testing::kForcedThreads.begin(),
                 quirkrank::testing::kForcedThreads.end());
     for (const auto& parallelism : ways) {

@@ -14,12 +14,15 @@ using quirkrank::NormalizeSeries;
 using quirkrank::SeriesItems;
 using quirkrank::SplitSeries;
 using quirkrank::detail::SeriesCut;
+using quirkrank::detail::SeriesParts;
 using quirkrank::testing::CaseName;
 using quirkrank::testing::NamedCase;
 using Items = std::vector<std::string>;
 using namespace std::string_literals;
 
-Items AsStrings(const SeriesItems& series) {
+// The items of a SeriesItems, or of the parts that the cut in pieces gives.
+template <typename Series>
+Items AsStrings(const Series& series) {
   return {series.items().begin(), series.items().end()};
 }
 
@@ -220,7 +223,7 @@ TEST(SeriesItemsTest, MovingKeepsTheViewsOfQuotedItems) {
 // each cut in a few pieces and in one a byte, which starts a piece at every
 // place where one may start.
 void ExpectSameCutInPieces(const std::string& text) {
-  const SeriesItems whole = SeriesCut::InPieces(text, 1);
+  const SeriesParts whole(text, 1, true);
   const Items items = AsStrings(whole);
   ASSERT_EQ(items, SplitSeries(text));
   const std::size_t splitLength = std::min(text.find('\0'), text.size());
@@ -228,7 +231,7 @@ void ExpectSameCutInPieces(const std::string& text) {
   for (const std::size_t pieces :
        {std::size_t{2}, std::size_t{3}, text.size() / 2 + 1, text.size() + 1}) {
     for (const bool onThreads : {true, false}) {
-      const SeriesItems cut = SeriesCut::InPieces(text, pieces, onThreads);
+      const SeriesParts cut(text, pieces, onThreads);
       const std::string where =
           std::to_string(pieces) + (onThreads ? " pieces" : " pieces, one thread");
       ASSERT_EQ(AsStrings(cut), items) << where;
@@ -342,7 +345,7 @@ TEST(SeriesInPiecesTest, ALargeTextIsCutOnSeveralThreadsAsOnOne) {
     text += separator == 0 ? "," : separator == 1 ? "\n,\n" : separator == 2 ? "\r\n" : "\n";
   }
   const SeriesItems parallel(text);
-  const SeriesItems serial = SeriesCut::InPieces(text, 1);
+  const SeriesParts serial(text, 1, true);
   ASSERT_EQ(parallel.items().size(), serial.items().size());
   for (std::size_t i = 0; i < serial.items().size(); ++i) {
     ASSERT_EQ(parallel.items()[i].data(), serial.items()[i].data()) << "item " << i;

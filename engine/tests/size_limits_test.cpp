@@ -48,7 +48,7 @@ TEST(SizeLimitsTest, ResultLongerThanAStringCanBe) {
   }
   std::vector<std::string_view> items(9, digits);
   items.emplace_back("x");
-  const auto sort = [&](const quirkrank::detail::Parallelism& threads) {
+  const auto sort = [&](const quirkrank::platform::Parallelism& threads) {
     return quirkrank::detail::SortSeries(std::span<const std::string_view>(items),
                                          std::locale::classic(),
                                          quirkrank::detail::ReplayStrategy::kCheapest,

@@ -33,10 +33,31 @@ std::string SortViewsBytewise(const Items& items) {
   return SortSeries(views, std::locale::classic());
 }
 
-// Both forms with every step forced onto threads, in pieces of one item and up.
+// The items in the order that OrderSeries() gives as their places, each
+// followed by a space, as SortSeries() joins them.
+template <typename Item>
+std::string JoinInOrder(std::span<const Item> items, const std::vector<std::size_t>& order) {
+  std::string joined;
+  for (const std::size_t place : order) joined.append(items[place]).push_back(' ');
+  return joined;
+}
+
+// The order as places, joined, which must be the order of SortSeries().
+std::string OrderBytewise(const Items& items) {
+  return JoinInOrder<std::string>(items, quirkrank::OrderSeries(items, {std::locale::classic()}));
+}
+
+// Every form with every step forced onto threads, in pieces of one item and up.
 std::vector<std::function<std::string(const Items&)>> ThreadedSorts() {
   std::vector<std::function<std::string(const Items&)>> sorts;
   for (const auto& threads : quirkrank::testing::kForcedThreads) {
+    sorts.emplace_back([threads](const Items& items) {
+      const std::vector<std::string_view> views(items.begin(), items.end());
+      return JoinInOrder<std::string_view>(
+          views, quirkrank::detail::OrderSeries(std::span<const std::string_view>(views),
+                                                std::locale::classic(), ReplayStrategy::kCheapest,
+                                                CollationPath::kCheapest, threads));
+    });
     sorts.emplace_back([threads](const Items& items) {
       return quirkrank::detail::SortSeries(std::span<const std::string>(items),
                                            std::locale::classic(), ReplayStrategy::kCheapest,
@@ -68,6 +89,7 @@ class SortSeriesTest : public testing::TestWithParam<SortCase> {};
 TEST_P(SortSeriesTest, OrdersBySpelledPrefix) {
   EXPECT_EQ(SortBytewise(GetParam().items), GetParam().result);
   EXPECT_EQ(SortViewsBytewise(GetParam().items), GetParam().result);
+  EXPECT_EQ(OrderBytewise(GetParam().items), GetParam().result);
   for (const auto& sort : ThreadedSorts())
     EXPECT_EQ(sort(GetParam().items), GetParam().result) << "on threads";
   EXPECT_EQ(quirkrank::SortSeriesByPasses(GetParam().items, std::locale::classic()),
@@ -116,7 +138,7 @@ struct FailureCase : NamedCase {
 class SortSeriesFailureTest : public testing::TestWithParam<FailureCase> {};
 
 TEST_P(SortSeriesFailureTest, NamesTheFirstCharacterThatIsNotADigit) {
-  for (const auto sort : {SortBytewise, SortViewsBytewise})
+  for (const auto sort : {SortBytewise, SortViewsBytewise, OrderBytewise})
     ExpectConvertError([&] { return sort(GetParam().items); }, GetParam().message, GetParam().item);
   // Pieces on threads each stop at their own first bad item; the earliest
   // piece's decides, and names the same character.
@@ -216,11 +238,13 @@ TEST(SortSeriesFailureTest, FindsTheCharacterAtEveryOffsetOfALongItem) {
     Items items{Repeat("9", kLength)};
     items[0][offset] = '#';
     items[0][kLength - 1] = offset == kLength - 1 ? '#' : '!';
-    try {
-      (void)SortBytewise(items);
-      ADD_FAILURE() << "no error at offset " << offset;
-    } catch (const EConvertError& error) {
-      EXPECT_EQ(error.character(), "#") << "offset " << offset;
+    for (const auto sort : {SortBytewise, OrderBytewise}) {
+      try {
+        (void)sort(items);
+        ADD_FAILURE() << "no error at offset " << offset;
+      } catch (const EConvertError& error) {
+        EXPECT_EQ(error.character(), "#") << "offset " << offset;
+      }
     }
   }
 }
@@ -250,7 +274,7 @@ TEST(SortSeriesTest, RunsOnThreadsFromTwoSmallestPiecesOn) {
   // What the engine's documentation promises about when threads start.
   using quirkrank::detail::kItemsPerPiece;
   using quirkrank::detail::kShortestThreadedSeries;
-  const quirkrank::detail::Parallelism twoThreads{2, 1};
+  const quirkrank::platform::Parallelism twoThreads{2, 1};
   EXPECT_EQ(twoThreads.PieceCount(kShortestThreadedSeries - 1, kItemsPerPiece), 1U);
   EXPECT_EQ(twoThreads.PieceCount(kShortestThreadedSeries, kItemsPerPiece), 2U);
 }

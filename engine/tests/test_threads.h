@@ -13,15 +13,15 @@
 namespace quirkrank::testing {
 
 /// Every step on the calling thread.
-inline constexpr detail::Parallelism kOneThread{1, 1};
+inline constexpr platform::Parallelism kOneThread{1, 1};
 
 /// Every step that long series share among threads cut into pieces of as
 /// little as one item, on two, three and seven threads: so that pieces of
 /// one item, of several, and of uneven sizes all occur in short series.
 inline constexpr std::size_t kAnyPiece = std::numeric_limits<std::size_t>::max();
-inline constexpr std::array<detail::Parallelism, 3> kForcedThreads{
-    detail::Parallelism{2, kAnyPiece}, detail::Parallelism{3, kAnyPiece},
-    detail::Parallelism{7, kAnyPiece}};
+inline constexpr std::array<platform::Parallelism, 3> kForcedThreads{
+    platform::Parallelism{2, kAnyPiece}, platform::Parallelism{3, kAnyPiece},
+    platform::Parallelism{7, kAnyPiece}};
 
 }  // namespace quirkrank::testing
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <system_error>
 
-namespace quirkrank::detail {
+namespace quirkrank::platform {
 namespace {
 
 // Windows counts text lengths in an int.
@@ -66,4 +66,4 @@ std::string UserLocaleSortKey(std::string_view text) {
   return key;
 }
 
-}  // namespace quirkrank::detail
+}  // namespace quirkrank::platform

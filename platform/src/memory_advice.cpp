@@ -6,7 +6,7 @@
 #include <sys/mman.h>
 #endif
 
-namespace quirkrank::detail {
+namespace quirkrank::platform {
 namespace {
 
 // The pages that madvise takes its advice for; a huge page is made of them.
@@ -47,4 +47,4 @@ void PrefaultWithin([[maybe_unused]] void* block, [[maybe_unused]] std::size_t b
 #endif
 }
 
-}  // namespace quirkrank::detail
+}  // namespace quirkrank::platform

@@ -7,7 +7,7 @@
 #include <sched.h>
 #endif
 
-namespace quirkrank::detail {
+namespace quirkrank::platform {
 
 std::size_t UsableProcessors() noexcept {
 #if defined(__linux__)
@@ -19,4 +19,4 @@ std::size_t UsableProcessors() noexcept {
   return std::max(1U, std::thread::hardware_concurrency());
 }
 
-}  // namespace quirkrank::detail
+}  // namespace quirkrank::platform

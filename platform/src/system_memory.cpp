@@ -17,7 +17,7 @@
 #include <pthread.h>
 #endif
 
-namespace quirkrank::detail {
+namespace quirkrank::platform {
 namespace {
 
 // The whole text of a file, or nothing when it cannot be read.
@@ -238,4 +238,4 @@ void KeepReservationsSmall([[maybe_unused]] std::size_t threadStackBytes) noexce
 #endif
 }
 
-}  // namespace quirkrank::detail
+}  // namespace quirkrank::platform

@@ -15,12 +15,12 @@
 
 namespace {
 
-using quirkrank::detail::AdviseHugePages;
-using quirkrank::detail::Buffer;
-using quirkrank::detail::kHugeBuffer;
-using quirkrank::detail::kHugePage;
-using quirkrank::detail::PrefaultWithin;
-using quirkrank::detail::TakesHugePageAdvice;
+using quirkrank::platform::AdviseHugePages;
+using quirkrank::platform::Buffer;
+using quirkrank::platform::kHugeBuffer;
+using quirkrank::platform::kHugePage;
+using quirkrank::platform::PrefaultWithin;
+using quirkrank::platform::TakesHugePageAdvice;
 
 TEST(MemoryAdviceTest, TakenWhereTheSystemOffersIt) {
 #if defined(__linux__)

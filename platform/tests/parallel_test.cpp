@@ -17,11 +17,11 @@
 
 namespace {
 
-using quirkrank::detail::ForEachPieceOf;
-using quirkrank::detail::ForEachTask;
-using quirkrank::detail::Parallelism;
-using quirkrank::detail::PieceBegin;
-using quirkrank::detail::RunOnThreads;
+using quirkrank::platform::ForEachPieceOf;
+using quirkrank::platform::ForEachTask;
+using quirkrank::platform::Parallelism;
+using quirkrank::platform::PieceBegin;
+using quirkrank::platform::RunOnThreads;
 
 TEST(PieceBeginTest, CutsIntoNearEqualConsecutivePieces) {
   for (const std::size_t count : {0U, 1U, 2U, 7U, 100U, 1001U}) {
@@ -57,7 +57,7 @@ TEST(ParallelismTest, CutsOnlyWhereTwoPiecesAreWorthIt) {
   EXPECT_EQ(forced.PieceCount(3, 100), 3U);
   EXPECT_EQ(forced.PieceCount(9, 100), 4U);
   // No threads named: the processors this thread may use.
-  const std::size_t processors = quirkrank::detail::UsableProcessors();
+  const std::size_t processors = quirkrank::platform::UsableProcessors();
   EXPECT_GE(processors, 1U);
   EXPECT_EQ(Parallelism{}.PieceCount(std::size_t{1} << 30, 1), processors);
 }
@@ -112,9 +112,9 @@ TEST(RunOnThreadsTest, RethrowsTheFirstFailureInThreadOrder) {
 }
 
 TEST(ThreadTeamTest, RunsStepAfterStepOnItsThreads) {
-  quirkrank::detail::ThreadTeam team(4);
+  quirkrank::platform::ThreadTeam team(4);
   ASSERT_GE(team.Size(), 1U);
-  const quirkrank::detail::TeamScope scope(&team);
+  const quirkrank::platform::TeamScope scope(&team);
   // Steps of every width up to the team's, many times over, each thread's
   // body run exactly once per step, as a plain loop counts them.
   std::vector<std::atomic<int>> runs(team.Size());

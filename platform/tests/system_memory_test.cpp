@@ -23,8 +23,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using quirkrank::detail::AvailableMemory;
-using quirkrank::detail::ControlGroupMemoryRoom;
+using quirkrank::platform::AvailableMemory;
+using quirkrank::platform::ControlGroupMemoryRoom;
 
 constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
 
@@ -161,7 +161,7 @@ TEST(AvailableMemoryTest, ReadsTheKernelsFigure) {
 #if defined(__linux__) && defined(__GLIBC__)
 TEST(ReservationsTest, ThreadsStartedLaterGetSmallStacks) {
   constexpr std::size_t kStack = std::size_t{256} << 10;
-  quirkrank::detail::KeepReservationsSmall(kStack);
+  quirkrank::platform::KeepReservationsSmall(kStack);
   std::size_t stack = 0;
   std::thread([&] {
     pthread_attr_t attributes;

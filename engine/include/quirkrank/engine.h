@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <locale>
 #include <memory>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -20,10 +21,6 @@
 #include "quirkrank/characters.h"
 
 namespace quirkrank {
-
-namespace detail {
-struct SeriesCut;
-}  // namespace detail
 
 /// The words that spell the digits, indexed by digit value: "zero" to "nine".
 inline constexpr std::array<std::string_view, 10> DigitWords = {
@@ -77,36 +74,28 @@ void NormalizeSeriesInPlace(std::span<char> text);
 /// and empty items are kept. Never throws but std::bad_alloc.
 [[nodiscard]] std::vector<std::string> SplitSeries(std::string_view text);
 
-/// A series cut into views of its items, for texts too large to copy item by
-/// item: SplitSeries() without a string for every item.
-///
-/// An unquoted item is a view into the text it was cut from; a quoted one is
-/// written, unquoted, into one buffer that the SeriesItems holds. The views
-/// are valid as long as the text and the SeriesItems are; moving the
-/// SeriesItems keeps them valid.
-class SeriesItems {
+namespace detail {
+
+/// What SeriesItems holds: the views of the items cut from a text, the
+/// buffer of its quoted items, and where each began. The cut in pieces is
+/// the engine's own; SeriesItems is the way to use it.
+class SeriesParts {
  public:
-  /// Cuts `text` into the items that SplitSeries(text) returns. A text of
-  /// many megabytes is cut in pieces on several threads, as far as it holds
-  /// no double quote; the call returns when all are done, and the items are
-  /// the same. Never throws but std::bad_alloc.
-  explicit SeriesItems(std::string_view text);
+  /// Cuts `text` into the items that SplitSeries(text) returns, in `pieces`
+  /// pieces, however short it is: the part before its first double quote in
+  /// that many pieces, side by side on several threads or, where `onThreads`
+  /// is false, one after the other on the calling thread, and the rest after
+  /// them on the calling thread. Never throws but std::bad_alloc.
+  SeriesParts(std::string_view text, std::size_t pieces, bool onThreads);
 
-  SeriesItems(SeriesItems&& other) noexcept;
-  SeriesItems& operator=(SeriesItems&& other) noexcept;
-  ~SeriesItems();
+  SeriesParts(SeriesParts&& other) noexcept;
+  SeriesParts& operator=(SeriesParts&& other) noexcept;
+  ~SeriesParts();
 
-  /// The items, in order.
   [[nodiscard]] std::span<const std::string_view> items() const noexcept {
     return {items_.get(), itemCount_};
   }
-
-  /// How much of the text the items were cut from: all of it, or the part
-  /// before its first NUL, which ends the text for the split.
   [[nodiscard]] std::size_t SplitLength() const noexcept { return splitLength_; }
-
-  /// Where the item at place `index` begins in the text: the offset of its
-  /// first character, or of its opening quote. `index` is below items().size().
   [[nodiscard]] std::size_t SourceOffset(std::size_t index) const noexcept;
 
  private:
@@ -122,10 +111,6 @@ class SeriesItems {
   struct FreeBlock {
     void operator()(std::string_view* block) const noexcept;
   };
-
-  // The engine's tests force the pieces through detail::SeriesCut.
-  friend struct detail::SeriesCut;
-  SeriesItems(std::string_view text, std::size_t pieces, bool onThreads);
 
   void CutInPieces(std::string_view text, std::size_t pieces, bool onThreads);
   void CutRest(std::string_view series, std::size_t from);
@@ -143,6 +128,40 @@ class SeriesItems {
   std::size_t itemCapacity_ = 0;
   std::vector<char> unquoted_;
   std::vector<QuotedItem> quoted_;
+};
+
+}  // namespace detail
+
+/// A series cut into views of its items, for texts too large to copy item by
+/// item: SplitSeries() without a string for every item.
+///
+/// An unquoted item is a view into the text it was cut from; a quoted one is
+/// written, unquoted, into one buffer that the SeriesItems holds. The views
+/// are valid as long as the text and the SeriesItems are; moving the
+/// SeriesItems keeps them valid.
+class SeriesItems {
+ public:
+  /// Cuts `text` into the items that SplitSeries(text) returns. A text of
+  /// many megabytes is cut in pieces on several threads, as far as it holds
+  /// no double quote; the call returns when all are done, and the items are
+  /// the same. Never throws but std::bad_alloc.
+  explicit SeriesItems(std::string_view text);
+
+  /// The items, in order.
+  [[nodiscard]] std::span<const std::string_view> items() const noexcept { return parts_.items(); }
+
+  /// How much of the text the items were cut from: all of it, or the part
+  /// before its first NUL, which ends the text for the split.
+  [[nodiscard]] std::size_t SplitLength() const noexcept { return parts_.SplitLength(); }
+
+  /// Where the item at place `index` begins in the text: the offset of its
+  /// first character, or of its opening quote. `index` is below items().size().
+  [[nodiscard]] std::size_t SourceOffset(std::size_t index) const noexcept {
+    return parts_.SourceOffset(index);
+  }
+
+ private:
+  detail::SeriesParts parts_;
 };
 
 /// The length to which SortSeries(items) cuts every key: the shortest key's
@@ -171,48 +190,11 @@ void AppendKeyPrefix(std::string_view item, std::size_t length, std::string& out
 /// or more and std::system_error when the system fails to compare.
 [[nodiscard]] std::locale UserCollation();
 
-/// Orders a series by the spelled forms of its items, with the user's collation.
-///
-/// Same as SortSeries(items, UserCollation()).
-[[nodiscard]] std::string SortSeries(std::span<const std::string> items);
-
-/// Orders a series given as views of its items, with the user's collation.
-///
-/// Same as SortSeries(items, UserCollation()).
-[[nodiscard]] std::string SortSeries(std::span<const std::string_view> items);
-
-/// Orders a series by the spelled forms of its items.
-///
-/// Each item is keyed by a space followed by the words of its digits ("12" is
-/// keyed " onetwo"; an empty item " "). Every key is cut to the length of the
-/// shortest one, but to no more than MaxCompareLength characters, and the items
-/// are ordered as a bubble sort that compares the cut keys with `collation`'s
-/// std::collate<char> facet orders them: n-1 passes, each shorter by one, that
-/// swap neighbours whenever the right one is not greater than the left one.
-/// That equal keys change places is part of the order. The order is computed
-/// exactly but in O(n log n) time, for any number of items. The "C" and
-/// "POSIX" collations and glibc's C.UTF-8 order bytes and are never asked.
-/// When many thousand keys differ, the standard facet of a locale known by
-/// its name is asked from several threads at once; the call returns when
-/// every answer is in, and the result does not depend on them. A facet of
-/// one's own is asked from the calling thread alone. A series long enough to
-/// give two threads a piece each of the smallest piece worth a thread (some
-/// tens of thousands of items; docs/engine.md tells the rule) has the rest of
-/// the work shared among the processors the process may run on in the same
-/// way; the items are only read there.
-///
-/// Returns the ordered items, each followed by one space; "" for no items.
-/// Throws EConvertError for the first character, in item order, that is not an
-/// ASCII digit, wherever it stands in its item; its item() is that item's place.
-[[nodiscard]] std::string SortSeries(std::span<const std::string> items,
-                                     const std::locale& collation);
-
 /// How a sort learns the order of a collation: by asking it, or from a model
 /// of the spelled letters' order that a check of the collation vouches for.
 enum class CollationUse {
-  /// As SortSeries(items, collation) does: a locale known by its name is
-  /// modelled where that pays, once its check has passed; a facet of one's
-  /// own is asked about the keys' groups.
+  /// A locale known by its name is modelled where that pays, once its check
+  /// has passed; a facet of one's own is asked about the keys' groups.
   kCheapest,
   /// Every collation, a facet of one's own too, is checked once against the
   /// model (the facet's check is kept with the facet for the rest of the
@@ -223,18 +205,75 @@ enum class CollationUse {
   kModelWherePossible,
 };
 
-/// Orders a series by the spelled forms of its items, learning the order of
-/// `collation` as `use` says. Otherwise the same as SortSeries(items,
-/// collation): the same result and errors, and what the facet throws.
-[[nodiscard]] std::string SortSeries(std::span<const std::string> items,
-                                     const std::locale& collation, CollationUse use);
+/// How SortSeries() and OrderSeries() compare the spelled keys.
+struct SortOptions {
+  /// The collation whose std::collate<char> facet compares the cut keys;
+  /// none for UserCollation(), which is then read at every call.
+  std::optional<std::locale> collation;
+  /// How the sort learns the collation's order; the result is the same either way.
+  CollationUse use = CollationUse::kCheapest;
+};
 
-/// Orders a series given as views of its items, such as SeriesItems::items().
+/// Orders a series by the spelled forms of its items.
 ///
-/// The same order, result and errors as SortSeries(items, collation) for the
-/// items as strings, computed by the same code.
+/// Each item is keyed by a space followed by the words of its digits ("12" is
+/// keyed " onetwo"; an empty item " "). Every key is cut to the length of the
+/// shortest one, but to no more than MaxCompareLength characters, and the items
+/// are ordered as a bubble sort that compares the cut keys with the
+/// collation's std::collate<char> facet orders them: n-1 passes, each shorter
+/// by one, that swap neighbours whenever the right one is not greater than
+/// the left one. That equal keys change places is part of the order. The
+/// order is computed exactly but in O(n log n) time, for any number of items.
+/// The "C" and "POSIX" collations and glibc's C.UTF-8 order bytes and are
+/// never asked. When many thousand keys differ, the standard facet of a
+/// locale known by its name is asked from several threads at once; the call
+/// returns when every answer is in, and the result does not depend on them.
+/// A facet of one's own is asked from the calling thread alone. A series
+/// long enough to give two threads a piece each of the smallest piece worth a
+/// thread (some tens of thousands of items; docs/engine.md tells the rule)
+/// has the rest of the work shared among the processors the process may run
+/// on in the same way; the items are only read there.
+///
+/// Takes the items as strings, or as views such as SeriesItems::items(); both
+/// are ordered by the same code. Returns the ordered items, each followed by
+/// one space; "" for no items. Throws EConvertError for the first character,
+/// in item order, that is not an ASCII digit, wherever it stands in its item;
+/// its item() is that item's place. Throws what the facet throws.
+[[nodiscard]] std::string SortSeries(std::span<const std::string> items,
+                                     const SortOptions& options = {});
+
+/// SortSeries() for items given as views.
 [[nodiscard]] std::string SortSeries(std::span<const std::string_view> items,
-                                     const std::locale& collation);
+                                     const SortOptions& options = {});
+
+/// SortSeries() by `collation`, learnt as `use` says.
+[[nodiscard]] inline std::string SortSeries(std::span<const std::string> items,
+                                            const std::locale& collation,
+                                            CollationUse use = CollationUse::kCheapest) {
+  return SortSeries(items, SortOptions{collation, use});
+}
+
+/// SortSeries() of views by `collation`, learnt as `use` says.
+[[nodiscard]] inline std::string SortSeries(std::span<const std::string_view> items,
+                                            const std::locale& collation,
+                                            CollationUse use = CollationUse::kCheapest) {
+  return SortSeries(items, SortOptions{collation, use});
+}
+
+/// The order of SortSeries() as the items' places: element k is the place
+/// in `items` (counted from 0) of the item that SortSeries() puts k-th, so
+/// that the ordered items are items[order[0]], items[order[1]], ... For
+/// callers that order something else by the items, as a table by one of its
+/// columns.
+///
+/// Returns a permutation of 0 to items.size() - 1. Throws what SortSeries()
+/// throws, for the same items and options.
+[[nodiscard]] std::vector<std::size_t> OrderSeries(std::span<const std::string> items,
+                                                   const SortOptions& options = {});
+
+/// OrderSeries() for items given as views.
+[[nodiscard]] std::vector<std::size_t> OrderSeries(std::span<const std::string_view> items,
+                                                   const SortOptions& options = {});
 
 }  // namespace quirkrank
 

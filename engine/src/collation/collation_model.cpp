@@ -187,7 +187,7 @@ std::optional<BucketOrder> CheckModel(const std::collate<char>& collate, bool in
   constexpr std::size_t kBuckets = BucketOrder::kBuckets;
   std::vector<CheckedPart> parts((kLongest + 1 - kShortest) * kBuckets);
   std::atomic<std::size_t> nextPart{0};
-  ForEachPiece(inParallel ? parts.size() : 1, 1, [&](std::size_t, std::size_t) {
+  platform::ForEachPiece(inParallel ? parts.size() : 1, 1, [&](std::size_t, std::size_t) {
     OrderCheck check(collate, *order);
     for (std::size_t p; (p = nextPart.fetch_add(1)) < parts.size();)
       parts[p] = check.Check(kShortest + p / kBuckets, p % kBuckets);

@@ -8,7 +8,7 @@
 #include <locale>
 #include <optional>
 
-#include "order/bucket_order.h"
+#include "collation/bucket_order.h"
 
 namespace quirkrank::detail {
 

@@ -15,11 +15,11 @@ class UserDefaultCollate : public std::collate<char> {
  protected:
   int do_compare(const char* lo1, const char* hi1, const char* lo2,
                  const char* hi2) const override {
-    return detail::CompareInUserLocale(Text(lo1, hi1), Text(lo2, hi2));
+    return platform::CompareInUserLocale(Text(lo1, hi1), Text(lo2, hi2));
   }
 
   std::string do_transform(const char* lo, const char* hi) const override {
-    return detail::UserLocaleSortKey(Text(lo, hi));
+    return platform::UserLocaleSortKey(Text(lo, hi));
   }
 
   long do_hash(const char* lo, const char* hi) const override {

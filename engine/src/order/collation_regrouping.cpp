@@ -118,20 +118,21 @@ class GroupCollation {
   void CompareNeighbours(const std::vector<std::uint32_t>& sequence, bool inParallel,
                          std::vector<std::int8_t>& order) const {
     order.assign(sequence.size(), 0);
-    ForEachPiece(sequence.size(), inParallel ? kGroupsPerQuestionPiece : sequence.size() + 1,
-                 [&](std::size_t begin, std::size_t end) {
-                   SpelledKey previous;
-                   SpelledKey current;
-                   for (std::size_t k = std::max<std::size_t>(begin, 1); k < end; ++k) {
-                     // The representatives lie all over memory, and so do the digits of
-                     // long ones; asking for them a few groups ahead hides most of the wait.
-                     constexpr std::size_t kAhead = 8;
-                     if (k + kAhead < end) Prefetch(Representative(sequence[k + kAhead]).data());
-                     const int sign = Compare(sequence[k - 1], sequence[k], previous, current);
-                     order[k] = static_cast<std::int8_t>((sign > 0) - (sign < 0));
-                     std::swap(previous, current);
-                   }
-                 });
+    platform::ForEachPiece(
+        sequence.size(), inParallel ? kGroupsPerQuestionPiece : sequence.size() + 1,
+        [&](std::size_t begin, std::size_t end) {
+          SpelledKey previous;
+          SpelledKey current;
+          for (std::size_t k = std::max<std::size_t>(begin, 1); k < end; ++k) {
+            // The representatives lie all over memory, and so do the digits of
+            // long ones; asking for them a few groups ahead hides most of the wait.
+            constexpr std::size_t kAhead = 8;
+            if (k + kAhead < end) Prefetch(Representative(sequence[k + kAhead]).data());
+            const int sign = Compare(sequence[k - 1], sequence[k], previous, current);
+            order[k] = static_cast<std::int8_t>((sign > 0) - (sign < 0));
+            std::swap(previous, current);
+          }
+        });
   }
 
  private:
@@ -194,38 +195,37 @@ void SortByCollation(const GroupCollation<Item>& collation, const std::vector<st
   std::vector<std::uint32_t> merged(sequence.size());
   while (runEnds.size() > 1) {
     const std::size_t pairs = (runEnds.size() + 1) / 2;
-    ForEachPiece(pairs, inParallel ? kMergesPerPiece : pairs + 1,
-                 [&](std::size_t firstPair, std::size_t endPair) {
-                   SpelledKey keyA;
-                   SpelledKey keyB;
-                   for (std::size_t pair = firstPair; pair < endPair; ++pair) {
-                     const std::size_t r = 2 * pair;
-                     const std::uint32_t begin = r == 0 ? 0 : runEnds[r - 1];
-                     const std::uint32_t middle = runEnds[r];
-                     const std::uint32_t end = r + 1 < runEnds.size() ? runEnds[r + 1] : middle;
-                     const std::uint32_t* a = sequence.data() + begin;
-                     const std::uint32_t* m = sequence.data() + middle;
-                     const std::uint32_t* b = m;
-                     const std::uint32_t* e = sequence.data() + end;
-                     std::uint32_t* out = merged.data() + begin;
-                     // Groups that the collation makes equal may come out in
-                     // either order: they become one group whatever their order.
-                     while (a < m && b < e) {
-                       const std::uint32_t* next = Gallop(a, m, [&](std::uint32_t x) {
-                         return collation.Compare(*b, x, keyB, keyA) < 0;
-                       });
-                       out = std::copy(a, next, out);
-                       a = next;
-                       if (a == m) break;
-                       next = Gallop(b, e, [&](std::uint32_t y) {
-                         return collation.Compare(y, *a, keyB, keyA) >= 0;
-                       });
-                       out = std::copy(b, next, out);
-                       b = next;
-                     }
-                     std::copy(b, e, std::copy(a, m, out));
-                   }
-                 });
+    platform::ForEachPiece(
+        pairs, inParallel ? kMergesPerPiece : pairs + 1,
+        [&](std::size_t firstPair, std::size_t endPair) {
+          SpelledKey keyA;
+          SpelledKey keyB;
+          for (std::size_t pair = firstPair; pair < endPair; ++pair) {
+            const std::size_t r = 2 * pair;
+            const std::uint32_t begin = r == 0 ? 0 : runEnds[r - 1];
+            const std::uint32_t middle = runEnds[r];
+            const std::uint32_t end = r + 1 < runEnds.size() ? runEnds[r + 1] : middle;
+            const std::uint32_t* a = sequence.data() + begin;
+            const std::uint32_t* m = sequence.data() + middle;
+            const std::uint32_t* b = m;
+            const std::uint32_t* e = sequence.data() + end;
+            std::uint32_t* out = merged.data() + begin;
+            // Groups that the collation makes equal may come out in
+            // either order: they become one group whatever their order.
+            while (a < m && b < e) {
+              const std::uint32_t* next = Gallop(
+                  a, m, [&](std::uint32_t x) { return collation.Compare(*b, x, keyB, keyA) < 0; });
+              out = std::copy(a, next, out);
+              a = next;
+              if (a == m) break;
+              next = Gallop(
+                  b, e, [&](std::uint32_t y) { return collation.Compare(y, *a, keyB, keyA) >= 0; });
+              out = std::copy(b, next, out);
+              b = next;
+            }
+            std::copy(b, e, std::copy(a, m, out));
+          }
+        });
     std::vector<std::uint32_t> nextEnds;
     for (std::size_t r = 1; r < runEnds.size(); r += 2) nextEnds.push_back(runEnds[r]);
     if (runEnds.size() % 2 == 1) nextEnds.push_back(runEnds.back());

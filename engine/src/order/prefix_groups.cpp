@@ -6,9 +6,9 @@
 #include <utility>
 #include <vector>
 
+#include "collation/bucket_order.h"
 #include "collation/collation.h"
 #include "collation/collation_model.h"
-#include "order/bucket_order.h"
 #include "order/collation_regrouping.h"
 #include "order/radix_grouping.h"
 
@@ -22,7 +22,7 @@ namespace quirkrank::detail {
 template <typename Item>
 PrefixGroups GroupByPrefix(std::span<const Item> items, std::span<const char> firstDigits,
                            std::size_t compareLength, const std::locale& collation,
-                           CollationPath path, const Parallelism& parallelism) {
+                           CollationPath path, const platform::Parallelism& parallelism) {
   const auto radixSort = [&](const BucketOrder& order) {
     return GroupByRadix(items, firstDigits, compareLength, order, parallelism);
   };
@@ -70,10 +70,10 @@ PrefixGroups GroupByPrefix(std::span<const Item> items, std::span<const char> fi
 template PrefixGroups GroupByPrefix(std::span<const std::string> items,
                                     std::span<const char> firstDigits, std::size_t compareLength,
                                     const std::locale& collation, CollationPath path,
-                                    const Parallelism& parallelism);
+                                    const platform::Parallelism& parallelism);
 template PrefixGroups GroupByPrefix(std::span<const std::string_view> items,
                                     std::span<const char> firstDigits, std::size_t compareLength,
                                     const std::locale& collation, CollationPath path,
-                                    const Parallelism& parallelism);
+                                    const platform::Parallelism& parallelism);
 
 }  // namespace quirkrank::detail

@@ -28,7 +28,7 @@ struct GroupMember {
 /// every member's count of the greater items before it.
 struct PrefixGroups {
   /// The members, group after group; within a group in series order.
-  Buffer<GroupMember> members;
+  platform::Buffer<GroupMember> members;
   /// Group g is members[starts[g]] up to members[starts[g + 1]]; starts.back() is the item count.
   std::vector<std::uint32_t> starts;
 
@@ -46,7 +46,8 @@ template <typename Item>
 [[nodiscard]] PrefixGroups GroupByPrefix(std::span<const Item> items,
                                          std::span<const char> firstDigits,
                                          std::size_t compareLength, const std::locale& collation,
-                                         CollationPath path, const Parallelism& parallelism = {});
+                                         CollationPath path,
+                                         const platform::Parallelism& parallelism = {});
 
 }  // namespace quirkrank::detail
 

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "order/bucket_order.h"
+#include "collation/bucket_order.h"
 #include "order/greater_counter.h"
 #include "quirkrank/platform/buffer.h"
 #include "quirkrank/platform/parallel.h"
@@ -107,7 +107,7 @@ class RadixGrouper {
  public:
   RadixGrouper(std::span<const Item> items, std::span<const char> firstDigits,
                std::size_t compareLength, const BucketOrder& order, SmallRanges smallRanges,
-               const Parallelism& parallelism)
+               const platform::Parallelism& parallelism)
       : items_(items),
         firstDigits_(firstDigits),
         compareLength_(compareLength),
@@ -122,9 +122,11 @@ class RadixGrouper {
     // first digit decides; only deeper sorts need the heads.
     if (compareLength_ > 4) {
       heads_.resize(count);
-      ForEachPieceOf(count, pieces, [&](std::size_t /*piece*/, std::size_t begin, std::size_t end) {
-        for (std::size_t i = begin; i < end; ++i) heads_[i] = HeadOf(items_[i]);
-      });
+      platform::ForEachPieceOf(count, pieces,
+                               [&](std::size_t /*piece*/, std::size_t begin, std::size_t end) {
+                                 for (std::size_t i = begin; i < end; ++i)
+                                   heads_[i] = HeadOf(items_[i]);
+                               });
     }
     // The space is compared first; it is alike in every key. The first split
     // reads the items in series order, so the members need no buffer before it.
@@ -186,8 +188,10 @@ class RadixGrouper {
   // from series order: each member passes exactly the greater members before
   // it, which are what its count of greater items lacks.
   void FinishByInsertion(const Range& range, std::vector<FinishedGroup>& finished) {
-    Buffer<GroupMember>& members = range.where == Where::kSpare ? spare_ : groups_.members;
-    const Buffer<std::uint64_t>& heads = range.where == Where::kSpare ? spareHeads_ : heads_;
+    platform::Buffer<GroupMember>& members =
+        range.where == Where::kSpare ? spare_ : groups_.members;
+    const platform::Buffer<std::uint64_t>& heads =
+        range.where == Where::kSpare ? spareHeads_ : heads_;
     std::array<Inserted, kLargestInsertedRange> sorted;
     const std::uint32_t size = range.end - range.begin;
     for (std::uint32_t i = 0; i < size; ++i) {
@@ -244,7 +248,7 @@ class RadixGrouper {
       std::vector<std::size_t> toSplit;
       for (std::size_t r = 0; r < ranges.size(); ++r)
         if (large(ranges[r])) toSplit.push_back(r);
-      ForEachTask(toSplit.size(), threads, [&](std::size_t /*worker*/, std::size_t task) {
+      platform::ForEachTask(toSplit.size(), threads, [&](std::size_t /*worker*/, std::size_t task) {
         const std::size_t r = toSplit[task];
         Split(ranges[r], parts[r]);
         std::reverse(parts[r].begin(), parts[r].end());
@@ -266,7 +270,7 @@ class RadixGrouper {
       return ranges[a].end - ranges[a].begin > ranges[b].end - ranges[b].begin;
     });
     std::vector<std::vector<FinishedGroup>> groupsOf(ranges.size());
-    ForEachTask(ranges.size(), threads, [&](std::size_t /*worker*/, std::size_t task) {
+    platform::ForEachTask(ranges.size(), threads, [&](std::size_t /*worker*/, std::size_t task) {
       const std::size_t r = bySize[task];
       std::vector<Range> pending{ranges[r]};
       SortToGroups(pending, groupsOf[r]);
@@ -294,7 +298,7 @@ class RadixGrouper {
       // Neighbouring groups in the spare buffer are copied as one: most
       // groups hold a member or two, and a copy's call costs more than that.
       const std::size_t pieces = parallelism_.PieceCount(spareMembers, kItemsPerPiece);
-      ForEachPieceOf(
+      platform::ForEachPieceOf(
           finished.size(), pieces, [&](std::size_t /*piece*/, std::size_t first, std::size_t end) {
             for (std::size_t g = first; g < end;) {
               if (finished[g].where != Where::kSpare) {
@@ -392,7 +396,7 @@ class RadixGrouper {
 
   // Makes room in the buffers that a move into `where` writes.
   void MakeRoomIn(Where where) {
-    Buffer<GroupMember>& to = where == Where::kSpare ? spare_ : groups_.members;
+    platform::Buffer<GroupMember>& to = where == Where::kSpare ? spare_ : groups_.members;
     if (to.size() < items_.size()) to.resize(items_.size());
     if (!heads_.empty() && spareHeads_.size() < items_.size()) spareHeads_.resize(items_.size());
   }
@@ -421,16 +425,17 @@ class RadixGrouper {
   // The first split, of the whole series, in `pieces` pieces on threads.
   void SplitWhole(const Range& whole, std::size_t pieces, std::vector<Range>& pending) {
     std::vector<BucketCounts> pieceCounts(pieces);
-    ForEachPieceOf(whole.end, pieces, [&](std::size_t piece, std::size_t begin, std::size_t end) {
-      pieceCounts[piece] =
-          CountBuckets(whole, static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(end));
-    });
+    platform::ForEachPieceOf(
+        whole.end, pieces, [&](std::size_t piece, std::size_t begin, std::size_t end) {
+          pieceCounts[piece] = CountBuckets(whole, static_cast<std::uint32_t>(begin),
+                                            static_cast<std::uint32_t>(end));
+        });
     BucketCounts counts{};
     for (const BucketCounts& piece : pieceCounts)
       for (std::size_t b = 0; b < kBuckets; ++b) counts[b] += piece[b];
     Where where = Where::kMembers;
     if (OneBucketHoldsAll(whole, counts)) {
-      ForEachPieceOf(
+      platform::ForEachPieceOf(
           whole.end, pieces, [&](std::size_t /*piece*/, std::size_t begin, std::size_t end) {
             Materialize(static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(end));
           });
@@ -450,10 +455,11 @@ class RadixGrouper {
           greater += pieceCounts[p - 1][b];
         }
       }
-      ForEachPieceOf(whole.end, pieces, [&](std::size_t piece, std::size_t begin, std::size_t end) {
-        MoveToBuckets(whole, where, static_cast<std::uint32_t>(begin),
-                      static_cast<std::uint32_t>(end), next[piece], greaterBefore[piece]);
-      });
+      platform::ForEachPieceOf(
+          whole.end, pieces, [&](std::size_t piece, std::size_t begin, std::size_t end) {
+            MoveToBuckets(whole, where, static_cast<std::uint32_t>(begin),
+                          static_cast<std::uint32_t>(end), next[piece], greaterBefore[piece]);
+          });
     }
     PushBuckets(whole, counts, where, pending);
   }
@@ -490,13 +496,13 @@ class RadixGrouper {
   std::size_t compareLength_;
   const BucketOrder& order_;
   bool insertSmallRanges_;
-  const Parallelism& parallelism_;
+  const platform::Parallelism& parallelism_;
   PrefixGroups groups_;
-  Buffer<GroupMember> spare_;
+  platform::Buffer<GroupMember> spare_;
   // The items' heads, in the same places as the members in either buffer.
-  Buffer<std::uint64_t> heads_;
-  Buffer<std::uint64_t> spareHeads_;
-  Buffer<std::uint8_t> bucketOf_;
+  platform::Buffer<std::uint64_t> heads_;
+  platform::Buffer<std::uint64_t> spareHeads_;
+  platform::Buffer<std::uint8_t> bucketOf_;
 };
 
 }  // namespace
@@ -504,18 +510,20 @@ class RadixGrouper {
 template <typename Item>
 PrefixGroups GroupByRadix(std::span<const Item> items, std::span<const char> firstDigits,
                           std::size_t compareLength, const BucketOrder& order,
-                          const Parallelism& parallelism, SmallRanges smallRanges) {
+                          const platform::Parallelism& parallelism, SmallRanges smallRanges) {
   return RadixGrouper<Item>(items, firstDigits, compareLength, order, smallRanges, parallelism)
       .Run();
 }
 
 template PrefixGroups GroupByRadix(std::span<const std::string> items,
                                    std::span<const char> firstDigits, std::size_t compareLength,
-                                   const BucketOrder& order, const Parallelism& parallelism,
+                                   const BucketOrder& order,
+                                   const platform::Parallelism& parallelism,
                                    SmallRanges smallRanges);
 template PrefixGroups GroupByRadix(std::span<const std::string_view> items,
                                    std::span<const char> firstDigits, std::size_t compareLength,
-                                   const BucketOrder& order, const Parallelism& parallelism,
+                                   const BucketOrder& order,
+                                   const platform::Parallelism& parallelism,
                                    SmallRanges smallRanges);
 
 }  // namespace quirkrank::detail

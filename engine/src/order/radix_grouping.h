@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <span>
 
-#include "order/bucket_order.h"
+#include "collation/bucket_order.h"
 #include "order/prefix_groups.h"
 #include "quirkrank/platform/parallel.h"
 
@@ -30,7 +30,7 @@ template <typename Item>
 [[nodiscard]] PrefixGroups GroupByRadix(std::span<const Item> items,
                                         std::span<const char> firstDigits,
                                         std::size_t compareLength, const BucketOrder& order,
-                                        const Parallelism& parallelism,
+                                        const platform::Parallelism& parallelism,
                                         SmallRanges smallRanges = SmallRanges::kInserted);
 
 }  // namespace quirkrank::detail

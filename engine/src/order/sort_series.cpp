@@ -51,28 +51,40 @@ void CopyShort(std::string_view text, char* out) noexcept {
 
 }  // namespace
 
-std::string SortSeries(std::span<const std::string> items) {
-  return SortSeries(items, UserCollation());
+namespace {
+
+detail::CollationPath PathFor(CollationUse use) noexcept {
+  return use == CollationUse::kModelWherePossible ? detail::CollationPath::kModel
+                                                  : detail::CollationPath::kCheapest;
 }
 
-std::string SortSeries(std::span<const std::string_view> items) {
-  return SortSeries(items, UserCollation());
+// The options' collation, or the user's, read only when it is the one.
+std::locale CollationOf(const SortOptions& options) {
+  return options.collation ? *options.collation : UserCollation();
 }
 
-std::string SortSeries(std::span<const std::string> items, const std::locale& collation) {
-  return detail::SortSeries(items, collation, detail::ReplayStrategy::kCheapest);
+}  // namespace
+
+std::string SortSeries(std::span<const std::string> items, const SortOptions& options) {
+  return detail::SortSeries(items, CollationOf(options), detail::ReplayStrategy::kCheapest,
+                            PathFor(options.use));
 }
 
-std::string SortSeries(std::span<const std::string_view> items, const std::locale& collation) {
-  return detail::SortSeries(items, collation, detail::ReplayStrategy::kCheapest);
+std::string SortSeries(std::span<const std::string_view> items, const SortOptions& options) {
+  return detail::SortSeries(items, CollationOf(options), detail::ReplayStrategy::kCheapest,
+                            PathFor(options.use));
 }
 
-std::string SortSeries(std::span<const std::string> items, const std::locale& collation,
-                       CollationUse use) {
-  return detail::SortSeries(items, collation, detail::ReplayStrategy::kCheapest,
-                            use == CollationUse::kModelWherePossible
-                                ? detail::CollationPath::kModel
-                                : detail::CollationPath::kCheapest);
+std::vector<std::size_t> OrderSeries(std::span<const std::string> items,
+                                     const SortOptions& options) {
+  return detail::OrderSeries(items, CollationOf(options), detail::ReplayStrategy::kCheapest,
+                             PathFor(options.use));
+}
+
+std::vector<std::size_t> OrderSeries(std::span<const std::string_view> items,
+                                     const SortOptions& options) {
+  return detail::OrderSeries(items, CollationOf(options), detail::ReplayStrategy::kCheapest,
+                             PathFor(options.use));
 }
 
 namespace detail {
@@ -153,12 +165,13 @@ template <typename Item>
 template <typename Item>
 ItemsSurvey SurveyAllItems(std::span<const Item> items, VectorPath path,
                            std::span<std::uint32_t> places, std::span<char> firstDigits,
-                           const Parallelism& parallelism) {
+                           const platform::Parallelism& parallelism) {
   const std::size_t pieces = parallelism.PieceCount(items.size(), kItemsPerPiece);
   std::vector<ItemsSurvey> surveys(pieces);
-  ForEachPieceOf(items.size(), pieces, [&](std::size_t piece, std::size_t begin, std::size_t end) {
-    surveys[piece] = SurveyItems(items, begin, end, path, places, firstDigits);
-  });
+  platform::ForEachPieceOf(
+      items.size(), pieces, [&](std::size_t piece, std::size_t begin, std::size_t end) {
+        surveys[piece] = SurveyItems(items, begin, end, path, places, firstDigits);
+      });
   ItemsSurvey all;
   for (const ItemsSurvey& survey : surveys) {
     if (survey.firstTooLong != kNoItem ||
@@ -178,14 +191,16 @@ ItemsSurvey SurveyAllItems(std::span<const Item> items, VectorPath path,
 // pages are first touched on several threads for a long series, in as many
 // pieces as the other steps: the kernel's clearing of them is a good part of
 // a large sort.
-std::string SpacesText(std::size_t length, std::size_t count, const Parallelism& parallelism) {
+std::string SpacesText(std::size_t length, std::size_t count,
+                       const platform::Parallelism& parallelism) {
   std::string text;
   text.reserve(length);
-  AdviseHugePagesWithin(text.data(), length);
+  platform::AdviseHugePagesWithin(text.data(), length);
   if (const std::size_t pieces = parallelism.PieceCount(count, kItemsPerPiece); pieces > 1) {
-    ForEachPieceOf(length, pieces, [&](std::size_t /*piece*/, std::size_t begin, std::size_t end) {
-      PrefaultWithin(text.data() + begin, end - begin);
-    });
+    platform::ForEachPieceOf(length, pieces,
+                             [&](std::size_t /*piece*/, std::size_t begin, std::size_t end) {
+                               platform::PrefaultWithin(text.data() + begin, end - begin);
+                             });
   }
   text.assign(length, ' ');
   return text;
@@ -196,29 +211,29 @@ std::string SpacesText(std::size_t length, std::size_t count, const Parallelism&
 // a sum of the lengths in that order, in pieces on several threads for long
 // series, each piece starting at the sum of the pieces before it.
 void PlaceInSortedOrder(std::span<const GroupMember> members, std::span<std::uint32_t> places,
-                        const Parallelism& parallelism) {
+                        const platform::Parallelism& parallelism) {
   const std::size_t pieces = parallelism.PieceCount(members.size(), kItemsPerPiece);
   std::vector<std::uint32_t> pieceStarts(pieces, 0);
   if (pieces > 1) {
-    ForEachPieceOf(members.size(), pieces,
-                   [&](std::size_t piece, std::size_t begin, std::size_t end) {
-                     std::uint32_t length = 0;
-                     for (std::size_t k = begin; k < end; ++k)
-                       length += places[members[k].item] + 1;
-                     pieceStarts[piece] = length;
-                   });
+    platform::ForEachPieceOf(members.size(), pieces,
+                             [&](std::size_t piece, std::size_t begin, std::size_t end) {
+                               std::uint32_t length = 0;
+                               for (std::size_t k = begin; k < end; ++k)
+                                 length += places[members[k].item] + 1;
+                               pieceStarts[piece] = length;
+                             });
     std::exclusive_scan(pieceStarts.begin(), pieceStarts.end(), pieceStarts.begin(),
                         std::uint32_t{0});
   }
-  ForEachPieceOf(members.size(), pieces,
-                 [&](std::size_t piece, std::size_t begin, std::size_t end) {
-                   std::uint32_t place = pieceStarts[piece];
-                   for (std::size_t k = begin; k < end; ++k) {
-                     const std::uint32_t length = places[members[k].item];
-                     places[members[k].item] = place;
-                     place += length + 1;
-                   }
-                 });
+  platform::ForEachPieceOf(members.size(), pieces,
+                           [&](std::size_t piece, std::size_t begin, std::size_t end) {
+                             std::uint32_t place = pieceStarts[piece];
+                             for (std::size_t k = begin; k < end; ++k) {
+                               const std::uint32_t length = places[members[k].item];
+                               places[members[k].item] = place;
+                               place += length + 1;
+                             }
+                           });
 }
 
 // Whether every item of each piece holds only digits, piece by piece.
@@ -233,20 +248,21 @@ bool AllPiecesHeldDigits(const std::vector<std::uint8_t>& digits) {
 template <typename Item>
 std::string JoinShortItems(std::span<const Item> items, std::span<const GroupMember> members,
                            std::span<std::uint32_t> places, std::size_t resultLength,
-                           VectorPath path, const Parallelism& parallelism) {
+                           VectorPath path, const platform::Parallelism& parallelism) {
   PlaceInSortedOrder(members, places, parallelism);
   std::string result = SpacesText(resultLength, items.size(), parallelism);
   const std::size_t pieces = parallelism.PieceCount(items.size(), kItemsPerPiece);
   std::vector<std::uint8_t> digits(pieces, 1);
-  ForEachPieceOf(items.size(), pieces, [&](std::size_t piece, std::size_t begin, std::size_t end) {
-    bool allDigits = true;
-    for (std::size_t i = begin; i < end; ++i) {
-      const std::string_view item = items[i];
-      CopyShort(item, result.data() + places[i]);
-      if (item.size() > kCountedDigits) allDigits &= AllDigits(item, path);
-    }
-    digits[piece] = allDigits;
-  });
+  platform::ForEachPieceOf(items.size(), pieces,
+                           [&](std::size_t piece, std::size_t begin, std::size_t end) {
+                             bool allDigits = true;
+                             for (std::size_t i = begin; i < end; ++i) {
+                               const std::string_view item = items[i];
+                               CopyShort(item, result.data() + places[i]);
+                               if (item.size() > kCountedDigits) allDigits &= AllDigits(item, path);
+                             }
+                             digits[piece] = allDigits;
+                           });
   if (!AllPiecesHeldDigits(digits)) ThrowFirstNonDigit(items);
   return result;
 }
@@ -274,27 +290,29 @@ std::string JoinLongItems(std::span<const Item> items, std::span<const GroupMemb
   return result;
 }
 
-// The sort of items held as strings or as views. Both are read where they
-// are rather than turned into one another: a short string holds its text in
-// the same cache line as its size, and the sort reads items in scattered order.
-template <typename Item>
-std::string SortItems(std::span<const Item> items, const std::locale& collation,
-                      ReplayStrategy strategy, CollationPath collationPath,
-                      const Parallelism& parallelism) {
-  if (items.empty()) return {};
+// The steps that order items held as strings or as views, up to the order
+// itself, which `finish(items, survey, members, places, path, parallelism)`
+// turns into what the caller wants, while the steps' threads still stand.
+// Both are read where they are rather than turned into one another: a
+// short string holds its text in the same cache line as its size, and the
+// sort reads items in scattered order.
+template <typename Item, typename Finish>
+auto OrderItems(std::span<const Item> items, const std::locale& collation, ReplayStrategy strategy,
+                CollationPath collationPath, const platform::Parallelism& parallelism,
+                Finish finish) {
   if (items.size() > std::numeric_limits<std::uint32_t>::max())
     throw std::length_error("quirkrank: a series holds fewer than 2^32 items");
 
   // The steps of a long series share one team of threads, started once, as
   // many as the steps cut their work into.
-  std::optional<ThreadTeam> team;
+  std::optional<platform::ThreadTeam> team;
   if (const std::size_t threads = parallelism.PieceCount(items.size(), kItemsPerPiece); threads > 1)
     team.emplace(threads);
-  const TeamScope scope(team ? &*team : nullptr);
+  const platform::TeamScope scope(team ? &*team : nullptr);
 
-  Buffer<std::uint32_t> places(items.size());
+  platform::Buffer<std::uint32_t> places(items.size());
   // The first digits too, which the ordering starts from.
-  Buffer<char> firstDigits(items.size());
+  platform::Buffer<char> firstDigits(items.size());
   const VectorPath path = BestVectorPath();
   const ItemsSurvey survey = SurveyAllItems(items, path, places, firstDigits, parallelism);
   const std::size_t CompareLength = survey.compareLength;
@@ -302,26 +320,81 @@ std::string SortItems(std::span<const Item> items, const std::locale& collation,
   PrefixGroups groups =
       GroupByPrefix<Item>(items, firstDigits, CompareLength, collation, collationPath, parallelism);
   ReplayTies(groups, strategy, parallelism);
+  return finish(survey, std::span<const GroupMember>(groups.members), std::span(places), path);
+}
 
-  if (survey.resultLength > kCompactLimit || survey.resultLength / items.size() >= kLongItemAverage)
-    return JoinLongItems(items, std::span<const GroupMember>(groups.members), survey.resultLength,
-                         path);
-  return JoinShortItems(items, std::span<const GroupMember>(groups.members), places,
-                        survey.resultLength, path, parallelism);
+template <typename Item>
+std::string SortItems(std::span<const Item> items, const std::locale& collation,
+                      ReplayStrategy strategy, CollationPath collationPath,
+                      const platform::Parallelism& parallelism) {
+  if (items.empty()) return {};
+  return OrderItems(items, collation, strategy, collationPath, parallelism,
+                    [&](const ItemsSurvey& survey, std::span<const GroupMember> members,
+                        std::span<std::uint32_t> places, VectorPath path) {
+                      if (survey.resultLength > kCompactLimit ||
+                          survey.resultLength / items.size() >= kLongItemAverage)
+                        return JoinLongItems(items, members, survey.resultLength, path);
+                      return JoinShortItems(items, members, places, survey.resultLength, path,
+                                            parallelism);
+                    });
+}
+
+// The order as the items' places. The digits beyond those that the order
+// reads are checked on the way, as the result's copy checks them.
+template <typename Item>
+std::vector<std::size_t> ItemPlacesInOrder(std::span<const Item> items,
+                                           const std::locale& collation, ReplayStrategy strategy,
+                                           CollationPath collationPath,
+                                           const platform::Parallelism& parallelism) {
+  if (items.empty()) return {};
+  return OrderItems(
+      items, collation, strategy, collationPath, parallelism,
+      [&](const ItemsSurvey& /*survey*/, std::span<const GroupMember> members,
+          std::span<std::uint32_t> /*places*/, VectorPath path) {
+        std::vector<std::size_t> order(items.size());
+        const std::size_t pieces = parallelism.PieceCount(items.size(), kItemsPerPiece);
+        std::vector<std::uint8_t> digits(pieces, 1);
+        platform::ForEachPieceOf(items.size(), pieces,
+                                 [&](std::size_t piece, std::size_t begin, std::size_t end) {
+                                   bool allDigits = true;
+                                   for (std::size_t k = begin; k < end; ++k) {
+                                     order[k] = members[k].item;
+                                     if (items[k].size() > kCountedDigits)
+                                       allDigits &= AllDigits(items[k], path);
+                                   }
+                                   digits[piece] = allDigits;
+                                 });
+        if (!AllPiecesHeldDigits(digits)) ThrowFirstNonDigit(items);
+        return order;
+      });
 }
 
 }  // namespace
 
 std::string SortSeries(std::span<const std::string> items, const std::locale& collation,
                        ReplayStrategy strategy, CollationPath collationPath,
-                       const Parallelism& parallelism) {
+                       const platform::Parallelism& parallelism) {
   return SortItems(items, collation, strategy, collationPath, parallelism);
 }
 
 std::string SortSeries(std::span<const std::string_view> items, const std::locale& collation,
                        ReplayStrategy strategy, CollationPath collationPath,
-                       const Parallelism& parallelism) {
+                       const platform::Parallelism& parallelism) {
   return SortItems(items, collation, strategy, collationPath, parallelism);
+}
+
+std::vector<std::size_t> OrderSeries(std::span<const std::string> items,
+                                     const std::locale& collation, ReplayStrategy strategy,
+                                     CollationPath collationPath,
+                                     const platform::Parallelism& parallelism) {
+  return ItemPlacesInOrder(items, collation, strategy, collationPath, parallelism);
+}
+
+std::vector<std::size_t> OrderSeries(std::span<const std::string_view> items,
+                                     const std::locale& collation, ReplayStrategy strategy,
+                                     CollationPath collationPath,
+                                     const platform::Parallelism& parallelism) {
+  return ItemPlacesInOrder(items, collation, strategy, collationPath, parallelism);
 }
 
 }  // namespace detail

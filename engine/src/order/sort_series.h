@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "collation/collation_model.h"
 #include "order/tie_replay.h"
@@ -21,13 +22,28 @@ namespace quirkrank::detail {
 [[nodiscard]] std::string SortSeries(std::span<const std::string_view> items,
                                      const std::locale& collation, ReplayStrategy strategy,
                                      CollationPath path = CollationPath::kCheapest,
-                                     const Parallelism& parallelism = {});
+                                     const platform::Parallelism& parallelism = {});
 
 /// The same for items held as strings.
 [[nodiscard]] std::string SortSeries(std::span<const std::string> items,
                                      const std::locale& collation, ReplayStrategy strategy,
                                      CollationPath path = CollationPath::kCheapest,
-                                     const Parallelism& parallelism = {});
+                                     const platform::Parallelism& parallelism = {});
+
+/// OrderSeries(items, collation) in the same way: the same order, as the
+/// items' places.
+[[nodiscard]] std::vector<std::size_t> OrderSeries(std::span<const std::string_view> items,
+                                                   const std::locale& collation,
+                                                   ReplayStrategy strategy,
+                                                   CollationPath path = CollationPath::kCheapest,
+                                                   const platform::Parallelism& parallelism = {});
+
+/// The same for items held as strings.
+[[nodiscard]] std::vector<std::size_t> OrderSeries(std::span<const std::string> items,
+                                                   const std::locale& collation,
+                                                   ReplayStrategy strategy,
+                                                   CollationPath path = CollationPath::kCheapest,
+                                                   const platform::Parallelism& parallelism = {});
 
 }  // namespace quirkrank::detail
 

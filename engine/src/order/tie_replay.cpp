@@ -200,8 +200,8 @@ class GroupReplay {
   }
 
   std::vector<Batch> batches_;
-  Buffer<std::uint32_t> log_;
-  Buffer<std::uint32_t> sorted_;
+  platform::Buffer<std::uint32_t> log_;
+  platform::Buffer<std::uint32_t> sorted_;
   std::vector<std::uint32_t> placeOf_;
   CountTree placesQueued_;
 };
@@ -241,7 +241,8 @@ std::vector<ReplayTask> ReplayTasks(const PrefixGroups& groups, std::size_t shar
 
 }  // namespace
 
-void ReplayTies(PrefixGroups& groups, ReplayStrategy strategy, const Parallelism& parallelism) {
+void ReplayTies(PrefixGroups& groups, ReplayStrategy strategy,
+                const platform::Parallelism& parallelism) {
   const std::size_t groupCount = groups.GroupCount();
   const std::size_t itemCount = groups.members.size();
   if (groupCount == itemCount) return;
@@ -270,7 +271,7 @@ void ReplayTies(PrefixGroups& groups, ReplayStrategy strategy, const Parallelism
   // Runs of a quarter of a thread's share balance the rest.
   const std::vector<ReplayTask> tasks = ReplayTasks(groups, itemCount / (4 * workers));
   std::vector<GroupReplay> replays(workers);
-  ForEachTask(tasks.size(), workers, [&](std::size_t worker, std::size_t t) {
+  platform::ForEachTask(tasks.size(), workers, [&](std::size_t worker, std::size_t t) {
     replayGroups(replays[worker], tasks[t].firstGroup, tasks[t].endGroup);
   });
 }

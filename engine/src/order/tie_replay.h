@@ -21,7 +21,7 @@ enum class ReplayStrategy { kCheapest, kQueue, kBackwards };
 /// order. Takes O(n log n) time with the cheapest strategy. The groups are
 /// shared among threads as `parallelism` allows; the order is the same.
 void ReplayTies(PrefixGroups& groups, ReplayStrategy strategy = ReplayStrategy::kCheapest,
-                const Parallelism& parallelism = {});
+                const platform::Parallelism& parallelism = {});
 
 /// Reorders one group's `members`, given in series order with their counts
 /// of greater items before them, into the order the passes leave them in;

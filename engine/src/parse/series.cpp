@@ -297,7 +297,7 @@ std::string NormalizeSeries(std::string_view text) {
 }
 
 void NormalizeSeriesInPlace(std::span<char> text) {
-  detail::ForEachPiece(
+  platform::ForEachPiece(
       text.size(), detail::kNormalizedBytesPerPiece, [text](std::size_t begin, std::size_t end) {
         char* const bytes = text.data();
         constexpr std::size_t kStretch = 256;
@@ -336,11 +336,13 @@ std::vector<std::string> SplitSeries(std::string_view text) {
 }
 
 SeriesItems::SeriesItems(std::string_view text)
-    : SeriesItems(
-          text, std::min(detail::UsableProcessors(), text.size() / detail::SeriesCut::kPieceBytes),
-          true) {}
+    : parts_(text,
+             std::min(platform::UsableProcessors(), text.size() / detail::SeriesCut::kPieceBytes),
+             true) {}
 
-SeriesItems::SeriesItems(std::string_view text, std::size_t pieces, bool onThreads) : text_(text) {
+namespace detail {
+
+SeriesParts::SeriesParts(std::string_view text, std::size_t pieces, bool onThreads) : text_(text) {
   if (pieces >= 2) {
     CutInPieces(text, pieces, onThreads);
   } else {
@@ -348,14 +350,14 @@ SeriesItems::SeriesItems(std::string_view text, std::size_t pieces, bool onThrea
   }
 }
 
-void SeriesItems::CutInPieces(std::string_view text, std::size_t pieces, bool onThreads) {
+void SeriesParts::CutInPieces(std::string_view text, std::size_t pieces, bool onThreads) {
   // Each piece starts where the split may start afresh, at or after its
   // share of the text.
   std::vector<std::size_t> starts{0};
   starts.reserve(pieces + 1);
   for (std::size_t piece = 1; piece < pieces; ++piece) {
-    starts.push_back(detail::SeriesCut::NextPieceStart(
-        text, std::max(starts.back(), text.size() * piece / pieces)));
+    starts.push_back(
+        SeriesCut::NextPieceStart(text, std::max(starts.back(), text.size() * piece / pieces)));
   }
   starts.push_back(text.size());
 
@@ -371,10 +373,10 @@ void SeriesItems::CutInPieces(std::string_view text, std::size_t pieces, bool on
   };
   std::vector<Piece> found(pieces);
   const auto eachPiece = [onThreads](std::size_t count, auto work) {
-    detail::ForEachPiece(count, onThreads ? 1 : count + 1,
-                         [&work](std::size_t begin, std::size_t end) {
-                           for (std::size_t piece = begin; piece < end; ++piece) work(piece);
-                         });
+    platform::ForEachPiece(count, onThreads ? 1 : count + 1,
+                           [&work](std::size_t begin, std::size_t end) {
+                             for (std::size_t piece = begin; piece < end; ++piece) work(piece);
+                           });
   };
   eachPiece(pieces, [&](std::size_t piece) {
     const std::size_t begin = starts[piece];
@@ -386,7 +388,7 @@ void SeriesItems::CutInPieces(std::string_view text, std::size_t pieces, bool on
     if (const void* nul = std::memchr(text.data() + begin, '\0', std::min(stop, end) - begin)) {
       stop = end = static_cast<std::size_t>(static_cast<const char*>(nul) - text.data());
     } else if (stop != std::string_view::npos) {
-      for (end = stop; end > begin && !detail::SeriesCut::IsPieceStart(text, end);) --end;
+      for (end = stop; end > begin && !SeriesCut::IsPieceStart(text, end);) --end;
     }
     found[piece] = {end, stop, CountPieceItems(text, begin, end)};
   });
@@ -416,7 +418,7 @@ void SeriesItems::CutInPieces(std::string_view text, std::size_t pieces, bool on
 
 // Cuts the items of `text` from `from` on, up to its first NUL, where the
 // split ends, as splitLength_ then tells.
-void SeriesItems::CutRest(std::string_view text, std::size_t from) {
+void SeriesParts::CutRest(std::string_view text, std::size_t from) {
   const SeparatorCount counted = CountSeparatorsUpToNul(text.substr(from));
   splitLength_ = from + counted.length;
   const std::string_view series = text.substr(0, splitLength_);
@@ -432,7 +434,7 @@ void SeriesItems::CutRest(std::string_view text, std::size_t from) {
   // The buffer grows while quoted items are read, so their views are made
   // once it is complete.
   struct ViewSink {
-    SeriesItems& series;
+    SeriesParts& series;
     void Add(std::string_view item) {
       if (series.itemCount_ == series.itemCapacity_) series.GrowItems();
       series.items_[series.itemCount_++] = item;
@@ -454,7 +456,7 @@ void SeriesItems::CutRest(std::string_view text, std::size_t from) {
   }
 }
 
-SeriesItems::SeriesItems(SeriesItems&& other) noexcept
+SeriesParts::SeriesParts(SeriesParts&& other) noexcept
     : text_(other.text_),
       splitLength_(other.splitLength_),
       items_(std::move(other.items_)),
@@ -463,7 +465,7 @@ SeriesItems::SeriesItems(SeriesItems&& other) noexcept
       unquoted_(std::move(other.unquoted_)),
       quoted_(std::move(other.quoted_)) {}
 
-SeriesItems& SeriesItems::operator=(SeriesItems&& other) noexcept {
+SeriesParts& SeriesParts::operator=(SeriesParts&& other) noexcept {
   text_ = other.text_;
   splitLength_ = other.splitLength_;
   items_ = std::move(other.items_);
@@ -474,13 +476,13 @@ SeriesItems& SeriesItems::operator=(SeriesItems&& other) noexcept {
   return *this;
 }
 
-SeriesItems::~SeriesItems() = default;
+SeriesParts::~SeriesParts() = default;
 
-void SeriesItems::FreeBlock::operator()(std::string_view* block) const noexcept {
+void SeriesParts::FreeBlock::operator()(std::string_view* block) const noexcept {
   std::free(block);
 }
 
-bool SeriesItems::ReserveItems(std::size_t capacity) noexcept {
+bool SeriesParts::ReserveItems(std::size_t capacity) noexcept {
   if (capacity > std::numeric_limits<std::size_t>::max() / sizeof(std::string_view)) return false;
   const std::size_t bytes = capacity * sizeof(std::string_view);
   // string_view is trivially copyable, so realloc may move the views.
@@ -490,22 +492,24 @@ bool SeriesItems::ReserveItems(std::size_t capacity) noexcept {
   items_.reset(static_cast<std::string_view*>(block));
   itemCapacity_ = capacity;
   // The views are written once from end to end, which huge pages make cheaper.
-  detail::AdviseHugePagesWithin(block, bytes);
+  platform::AdviseHugePagesWithin(block, bytes);
   return true;
 }
 
-void SeriesItems::GrowItems() {
+void SeriesParts::GrowItems() {
   constexpr std::size_t kFirstCapacity = 64;
   if (!ReserveItems(itemCapacity_ == 0 ? kFirstCapacity : 2 * itemCapacity_))
     throw std::bad_alloc();
 }
 
-std::size_t SeriesItems::SourceOffset(std::size_t index) const noexcept {
+std::size_t SeriesParts::SourceOffset(std::size_t index) const noexcept {
   const auto quoted = std::lower_bound(
       quoted_.begin(), quoted_.end(), index,
       [](const QuotedItem& item, std::size_t wanted) { return item.index < wanted; });
   if (quoted != quoted_.end() && quoted->index == index) return quoted->sourceOffset;
   return static_cast<std::size_t>(items_[index].data() - text_.data());
 }
+
+}  // namespace detail
 
 }  // namespace quirkrank

@@ -1,5 +1,5 @@
-// Internal: how a large series is cut in pieces on several threads, and the
-// seam through which the tests cut small texts in as many pieces as they like.
+// Internal: where a large series may be cut in pieces, to be cut on several
+// threads, and how many bytes make a piece.
 
 #ifndef QUIRKRANK_SRC_SERIES_CUT_H_
 #define QUIRKRANK_SRC_SERIES_CUT_H_
@@ -16,15 +16,6 @@ struct SeriesCut {
   /// A text is cut in as many pieces as it has this many bytes, up to one
   /// per usable processor; fewer than two pieces are cut on the calling thread.
   static constexpr std::size_t kPieceBytes = kCutBytesPerPiece;
-
-  /// Cuts `text` as SeriesItems(text) does, but in `pieces` pieces, however
-  /// short it is: the part before its first double quote is cut in that many
-  /// pieces, side by side on several threads or, where `onThreads` is false,
-  /// one after the other on the calling thread, and the rest after them on
-  /// the calling thread.
-  static SeriesItems InPieces(std::string_view text, std::size_t pieces, bool onThreads = true) {
-    return {text, pieces, onThreads};
-  }
 
   /// Whether the comma-text split may start afresh at `pos` of a text that
   /// holds no NUL, and no double quote before `pos`: the items cut from the

@@ -12,7 +12,7 @@
 
 #include "quirkrank/platform/memory_advice.h"
 
-namespace quirkrank::detail {
+namespace quirkrank::platform {
 
 /// Blocks of this size or more ask for huge pages, where the system takes
 /// the advice: smaller ones would waste much of their last huge page.
@@ -81,6 +81,6 @@ class DefaultInitAllocator : public std::allocator<T> {
 template <typename T>
 using Buffer = std::vector<T, DefaultInitAllocator<T>>;
 
-}  // namespace quirkrank::detail
+}  // namespace quirkrank::platform
 
 #endif  // QUIRKRANK_PLATFORM_BUFFER_H_

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-namespace quirkrank::detail {
+namespace quirkrank::platform {
 
 /// Compares UTF-8 texts `a` and `b` as Windows orders them for the user's
 /// default locale: CompareStringEx(LOCALE_NAME_USER_DEFAULT) with no flags,
@@ -28,7 +28,7 @@ namespace quirkrank::detail {
 /// Throws as CompareInUserLocale() does.
 [[nodiscard]] std::string UserLocaleSortKey(std::string_view text);
 
-}  // namespace quirkrank::detail
+}  // namespace quirkrank::platform
 
 #endif  // _WIN32
 

@@ -7,7 +7,7 @@
 
 #include <cstddef>
 
-namespace quirkrank::detail {
+namespace quirkrank::platform {
 
 /// The size of a huge page, to which blocks that ask for huge pages are
 /// aligned and rounded.
@@ -31,6 +31,6 @@ void AdviseHugePages(void* block, std::size_t bytes) noexcept;
 /// a piece of the block. Never throws.
 void PrefaultWithin(void* block, std::size_t bytes) noexcept;
 
-}  // namespace quirkrank::detail
+}  // namespace quirkrank::platform
 
 #endif  // QUIRKRANK_PLATFORM_MEMORY_ADVICE_H_

@@ -16,7 +16,7 @@
 
 #include "quirkrank/platform/processors.h"
 
-namespace quirkrank::detail {
+namespace quirkrank::platform {
 
 /// How many threads the steps of one sort may share, and from what size a
 /// piece of a step is worth a thread of its own.
@@ -266,6 +266,6 @@ void ForEachTask(std::size_t tasks, std::size_t workers, Work work) {
                });
 }
 
-}  // namespace quirkrank::detail
+}  // namespace quirkrank::platform
 
 #endif  // QUIRKRANK_PLATFORM_PARALLEL_H_

@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-namespace quirkrank::detail {
+namespace quirkrank::platform {
 
 /// Returns the processors the calling thread may run on, at least 1: on
 /// Linux the ones it was given (sched_getaffinity, which taskset and cpusets
@@ -13,6 +13,6 @@ namespace quirkrank::detail {
 /// the system anew at every call. Never throws.
 [[nodiscard]] std::size_t UsableProcessors() noexcept;
 
-}  // namespace quirkrank::detail
+}  // namespace quirkrank::platform
 
 #endif  // QUIRKRANK_PLATFORM_PROCESSORS_H_

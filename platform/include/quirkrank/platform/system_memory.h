@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-namespace quirkrank::detail {
+namespace quirkrank::platform {
 
 /// Returns the memory the kernel says it could give without swapping (Linux:
 /// MemAvailable of /proc/meminfo), or 0 where it cannot be learnt. Files are
@@ -49,6 +49,6 @@ namespace quirkrank::detail {
 /// before any thread starts. Never throws.
 void KeepReservationsSmall(std::size_t threadStackBytes) noexcept;
 
-}  // namespace quirkrank::detail
+}  // namespace quirkrank::platform
 
 #endif  // QUIRKRANK_PLATFORM_SYSTEM_MEMORY_H_

@@ -1,4 +1,5 @@
-// Internal: the buckets that the radix sort on the digits puts each digit in.
+// Internal: the buckets that the radix sort on the digits puts each digit in,
+// which a collation's model ranks and the order's grouping follows.
 
 #ifndef QUIRKRANK_SRC_BUCKET_ORDER_H_
 #define QUIRKRANK_SRC_BUCKET_ORDER_H_
