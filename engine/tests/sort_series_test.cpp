@@ -27,10 +27,11 @@ using namespace std::string_literals;
 
 std::string SortBytewise(const Items& items) { return SortSeries(items, std::locale::classic()); }
 
-// The same items as views, which the other overload takes.
+// The same items as views, which the other overloads take; and the
+// collation in SortOptions, which the overloads of options take.
 std::string SortViewsBytewise(const Items& items) {
   const std::vector<std::string_view> views(items.begin(), items.end());
-  return SortSeries(views, std::locale::classic());
+  return SortSeries(views, quirkrank::SortOptions{std::locale::classic()});
 }
 
 // The items in the order that OrderSeries() gives as their places, each
@@ -44,7 +45,14 @@ std::string JoinInOrder(std::span<const Item> items, const std::vector<std::size
 
 // The order as places, joined, which must be the order of SortSeries().
 std::string OrderBytewise(const Items& items) {
-  return JoinInOrder<std::string>(items, quirkrank::OrderSeries(items, {std::locale::classic()}));
+  return JoinInOrder<std::string>(
+      items, quirkrank::OrderSeries(items, quirkrank::SortOptions{std::locale::classic()}));
+}
+
+std::string OrderViewsBytewise(const Items& items) {
+  const std::vector<std::string_view> views(items.begin(), items.end());
+  return JoinInOrder<std::string_view>(views,
+                                       quirkrank::OrderSeries(views, std::locale::classic()));
 }
 
 // Every form with every step forced onto threads, in pieces of one item and up.
@@ -90,6 +98,7 @@ TEST_P(SortSeriesTest, OrdersBySpelledPrefix) {
   EXPECT_EQ(SortBytewise(GetParam().items), GetParam().result);
   EXPECT_EQ(SortViewsBytewise(GetParam().items), GetParam().result);
   EXPECT_EQ(OrderBytewise(GetParam().items), GetParam().result);
+  EXPECT_EQ(OrderViewsBytewise(GetParam().items), GetParam().result);
   for (const auto& sort : ThreadedSorts())
     EXPECT_EQ(sort(GetParam().items), GetParam().result) << "on threads";
   EXPECT_EQ(quirkrank::SortSeriesByPasses(GetParam().items, std::locale::classic()),
@@ -138,7 +147,7 @@ struct FailureCase : NamedCase {
 class SortSeriesFailureTest : public testing::TestWithParam<FailureCase> {};
 
 TEST_P(SortSeriesFailureTest, NamesTheFirstCharacterThatIsNotADigit) {
-  for (const auto sort : {SortBytewise, SortViewsBytewise, OrderBytewise})
+  for (const auto sort : {SortBytewise, SortViewsBytewise, OrderBytewise, OrderViewsBytewise})
     ExpectConvertError([&] { return sort(GetParam().items); }, GetParam().message, GetParam().item);
   // Pieces on threads each stop at their own first bad item; the earliest
   // piece's decides, and names the same character.

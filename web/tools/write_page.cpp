@@ -243,8 +243,9 @@ std::string PageNames(std::string_view moduleFile) {
       NamesHeader("frontend/layout/Form1.json, web/src/CMakeLists.txt (the module's name)");
   script += "const kPage = Object.freeze({\n";
   for (const ScriptControl& control : kScriptControls) {
-    const ControlLayout* found = quirkrank::frontend::FindControl(kForm1Controls, control.name);
-    if (found == nullptr || found->kind != control.kind)
+    const auto found = std::find_if(kForm1Controls.begin(), kForm1Controls.end(),
+                                    [&](const ControlLayout& c) { return c.name == control.name; });
+    if (found == kForm1Controls.end() || found->kind != control.kind)
       throw std::runtime_error("the layout table has no " + std::string(control.name) +
                                " of the kind that page.js works as its " +
                                std::string(control.role));
