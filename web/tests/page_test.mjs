@@ -151,6 +151,7 @@ const kept = (page) => page.evaluate(async () => {
 });
 const cacheNames = (page) => page.evaluate(async () => (await caches.keys()).filter((n) => n.startsWith('quirkrank')));
 
+const kLaterVersion = '0000000000000001';
 // A copy of the page's folder; with `later`, as the next build makes it:
 // another page.css (which sets --build on the root), and so another version
 // of the service worker.
@@ -164,7 +165,6 @@ function copyOfSite({later = false} = {}) {
   }
   return folder;
 }
-const kLaterVersion = '0000000000000001';
 
 const groups = {
   async start(browser, url) {
