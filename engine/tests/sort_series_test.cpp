@@ -49,6 +49,15 @@ std::string OrderBytewise(const Items& items) {
   return JoinInOrder<std::string>(items, quirkrank::OrderSeries(items, {std::locale::classic()}));
 }
 
+// The order written into places of the caller's, joined; every place is
+// set to one that no item has first, so that a place left unwritten shows.
+std::string OrderIntoBytewise(const Items& items) {
+  const std::vector<std::string_view> views(items.begin(), items.end());
+  std::vector<std::size_t> order(views.size(), views.size());
+  quirkrank::OrderSeriesInto(views, order, {std::locale::classic()});
+  return JoinInOrder<std::string_view>(views, order);
+}
+
 // Every form with every step forced onto threads, in pieces of one item and up.
 std::vector<std::function<std::string(const Items&)>> ThreadedSorts() {
   std::vector<std::function<std::string(const Items&)>> sorts;
@@ -59,6 +68,14 @@ std::vector<std::function<std::string(const Items&)>> ThreadedSorts() {
           views, quirkrank::detail::OrderSeries(std::span<const std::string_view>(views),
                                                 std::locale::classic(), ReplayStrategy::kCheapest,
                                                 CollationPath::kCheapest, threads));
+    });
+    sorts.emplace_back([threads](const Items& items) {
+      const std::vector<std::string_view> views(items.begin(), items.end());
+      std::vector<std::size_t> order(views.size(), views.size());
+      quirkrank::detail::OrderSeriesInto(views, order, std::locale::classic(),
+                                         ReplayStrategy::kCheapest, CollationPath::kCheapest,
+                                         threads);
+      return JoinInOrder<std::string_view>(views, order);
     });
     sorts.emplace_back([threads](const Items& items) {
       return quirkrank::detail::SortSeries(std::span<const std::string>(items),
@@ -81,6 +98,7 @@ TEST_P(SortSeriesTest, OrdersBySpelledPrefix) {
   EXPECT_EQ(SortBytewise(GetParam().items), GetParam().result);
   EXPECT_EQ(SortViewsBytewise(GetParam().items), GetParam().result);
   EXPECT_EQ(OrderBytewise(GetParam().items), GetParam().result);
+  EXPECT_EQ(OrderIntoBytewise(GetParam().items), GetParam().result);
   for (const auto& sort : ThreadedSorts())
     EXPECT_EQ(sort(GetParam().items), GetParam().result) << "on threads";
   EXPECT_EQ(quirkrank::SortSeriesByPasses(GetParam().items, std::locale::classic()),
@@ -90,10 +108,20 @@ TEST_P(SortSeriesTest, OrdersBySpelledPrefix) {
 INSTANTIATE_TEST_SUITE_P(Series, SortSeriesTest, testing::ValuesIn(quirkrank::testing::SortCases()),
                          CaseName());
 
+TEST(OrderSeriesIntoTest, RefusesPlacesOfAnotherNumber) {
+  const std::vector<std::string_view> items = {"1", "2", "3"};
+  for (const std::size_t size : {std::size_t{0}, std::size_t{2}, std::size_t{4}}) {
+    std::vector<std::size_t> order(size);
+    EXPECT_THROW(quirkrank::OrderSeriesInto(items, order), std::invalid_argument) << size;
+  }
+  std::vector<std::size_t> none;
+  EXPECT_NO_THROW(quirkrank::OrderSeriesInto({}, none));
+}
+
 class SortSeriesFailureTest : public testing::TestWithParam<FailureCase> {};
 
 TEST_P(SortSeriesFailureTest, NamesTheFirstCharacterThatIsNotADigit) {
-  for (const auto sort : {SortBytewise, SortViewsBytewise, OrderBytewise})
+  for (const auto sort : {SortBytewise, SortViewsBytewise, OrderBytewise, OrderIntoBytewise})
     ExpectConvertError([&] { return sort(GetParam().items); }, GetParam().message, GetParam().item);
   // Pieces on threads each stop at their own first bad item; the earliest
   // piece's decides, and names the same character.
