@@ -224,14 +224,13 @@ void IntegerArrayItems::WriteAs() {
   // The digits and, for a negative number, its sign.
   constexpr std::size_t kLongest = std::numeric_limits<Number>::digits10 + 2;
   texts_.resize(count);
-  const std::size_t pieces = platform::Parallelism{}.PieceCount(count, kNumbersPerPiece);
-  digits_.resize(pieces);
-  platform::ForEachPieceOf(count, pieces, [&](std::size_t piece, std::size_t begin,
-                                              std::size_t end) {
-    // Each piece writes its numbers side by side into a block of its own,
-    // whose pages are only touched as far as the digits reach.
-    digits_[piece] = std::make_unique_for_overwrite<char[]>((end - begin) * kLongest);
-    char* next = digits_[piece].get();
+  // Each piece writes its numbers side by side from where its first number
+  // would stand if every number were of the longest length, in one block
+  // that asks for huge pages: only as many of its pages are touched as the
+  // digits reach.
+  digits_.resize(count * kLongest);
+  platform::ForEachPiece(count, kNumbersPerPiece, [&](std::size_t begin, std::size_t end) {
+    char* next = digits_.data() + begin * kLongest;
     for (std::size_t index = begin; index < end; ++index) {
       Number number;
       std::memcpy(&number, numbers + static_cast<Py_ssize_t>(index) * stride, sizeof number);

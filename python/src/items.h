@@ -95,6 +95,9 @@ class IntegerArrayItems {
   /// std::bad_alloc.
   void Write();
 
+  /// How many numbers the array holds.
+  [[nodiscard]] std::size_t Size() const noexcept { return static_cast<std::size_t>(view_.shape[0]); }
+
   /// The items' texts, once written.
   [[nodiscard]] std::span<const std::string_view> Texts() const noexcept { return texts_; }
 
@@ -106,7 +109,7 @@ class IntegerArrayItems {
   Py_buffer view_{};
   char kind_ = 0;  // 'i' for signed numbers, 'u' for unsigned ones
   platform::Buffer<std::string_view> texts_;
-  std::vector<std::unique_ptr<char[]>> digits_;
+  platform::Buffer<char> digits_;
 };
 
 }  // namespace quirkrank::python

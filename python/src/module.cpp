@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "items.h"
 #include "quirkrank/engine.h"
 #include "quirkrank/frontend.h"
+#include "quirkrank/platform/buffer.h"
 #include "quirkrank/platform/parallel.h"
 #include "text_boxes.h"
 
@@ -160,8 +162,14 @@ class CallItems {
   // The Series the items came as, or none.
   [[nodiscard]] const py::object& Series() const noexcept { return series_; }
 
-  // Orders the items, as OrderSeries() does; without the lock.
-  [[nodiscard]] std::vector<std::size_t> Order(const std::string& collationName) {
+  // How many items there are.
+  [[nodiscard]] std::size_t Size() const noexcept {
+    return numbers_ ? numbers_->Size() : objects_->Texts().size();
+  }
+
+  // Writes the items' order into `order`, as OrderSeriesInto() does;
+  // without the lock.
+  void Order(const std::string& collationName, std::span<std::size_t> order) {
     if (numbers_) numbers_->Write();
     const std::span<const std::string_view> texts = Texts();
     if (objects_ && objects_->StoppedAtBadItem()) {
@@ -169,7 +177,7 @@ class CallItems {
       (void)CompareLengthOf(texts);
       throw std::logic_error("the engine accepted an item it had refused");
     }
-    return OrderSeries(texts, SortOptions{CollationNamed(collationName), CollationUse::kCheapest});
+    OrderSeriesInto(texts, order, SortOptions{CollationNamed(collationName), CollationUse::kCheapest});
   }
 
   // Raises the ConversionError of `error` for these items.
@@ -210,17 +218,19 @@ class CallItems {
   std::optional<ObjectItems> objects_;
 };
 
-// A new NumPy array of `count` int64 and where its numbers lie.
-std::pair<py::object, std::int64_t*> NewPositionArray(std::size_t count) {
+// A new NumPy array of `count` int64, and where its numbers lie, as the
+// places that the engine writes (the two types differ only in their sign).
+std::pair<py::object, std::span<std::size_t>> NewPlacesArray(std::size_t count) {
+  static_assert(sizeof(std::size_t) == sizeof(std::int64_t));
   const py::object numpy = Imported("numpy");
   py::object array = numpy.attr("empty")(count, py::arg("dtype") = numpy.attr("int64"));
   Py_buffer view;
   if (PyObject_GetBuffer(array.ptr(), &view, PyBUF_WRITABLE | PyBUF_C_CONTIGUOUS) != 0)
     ThrowPythonError();
-  auto* const numbers = static_cast<std::int64_t*>(view.buf);
+  auto* const places = static_cast<std::size_t*>(view.buf);
   // The array holds its memory for as long as it lives.
   PyBuffer_Release(&view);
-  return {std::move(array), numbers};
+  return {std::move(array), std::span(places, count)};
 }
 
 // What argsort() and ranks() answer with: the places as a list of ints, or,
@@ -228,16 +238,30 @@ std::pair<py::object, std::int64_t*> NewPositionArray(std::size_t count) {
 // them with the items' index for ranks() of a Series).
 py::object Places(Answer answer, const std::string& collationName, py::handle items) {
   CallItems call(items, answer);
-  std::vector<std::size_t> order;
+  const bool ranks = answer == Answer::kRanks;
+  // The positions of an array go straight into the NumPy array that is the
+  // answer; the rest is ordered into memory of the call's own first.
+  py::object array;
+  std::span<std::size_t> answerPlaces;
+  if (call.FromArray()) std::tie(array, answerPlaces) = NewPlacesArray(call.Size());
+  platform::Buffer<std::size_t> buffer;
+  std::span<std::size_t> order = answerPlaces;
   try {
     const py::gil_scoped_release unlocked;
-    order = call.Order(collationName);
+    if (!call.FromArray() || ranks) {
+      buffer.resize(call.Size());
+      order = buffer;
+    }
+    call.Order(collationName, order);
+    if (call.FromArray() && ranks) {
+      // Element order[k] of the ranks is k.
+      platform::ForEachPiece(order.size(), kPlacesPerPiece, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t place = begin; place < end; ++place) answerPlaces[order[place]] = place;
+      });
+    }
   } catch (const EConvertError& error) {
     call.Raise(error);
   }
-  // Element k of the answer is order[k], or for the ranks, element
-  // order[k] is k.
-  const bool ranks = answer == Answer::kRanks;
   if (!call.FromArray()) {
     py::list places(order.size());
     for (std::size_t place = 0; place < order.size(); ++place) {
@@ -247,20 +271,7 @@ py::object Places(Answer answer, const std::string& collationName, py::handle it
     }
     return places;
   }
-  auto [array, numbers] = NewPositionArray(order.size());
-  {
-    const py::gil_scoped_release unlocked;
-    platform::ForEachPiece(order.size(), kPlacesPerPiece, [&](std::size_t begin, std::size_t end) {
-      for (std::size_t place = begin; place < end; ++place) {
-        if (ranks) {
-          numbers[order[place]] = static_cast<std::int64_t>(place);
-        } else {
-          numbers[place] = static_cast<std::int64_t>(order[place]);
-        }
-      }
-    });
-  }
-  if (answer == Answer::kRanks && call.Series()) {
+  if (ranks && call.Series()) {
     const py::object& series = call.Series();
     return Imported("pandas").attr("Series")(array, py::arg("index") = series.attr("index"),
                                              py::arg("name") = series.attr("name"),
@@ -272,10 +283,11 @@ py::object Places(Answer answer, const std::string& collationName, py::handle it
 py::list Sorted(py::handle items, py::handle locale) {
   const std::string collationName = CollationNameOf(locale, "sorted");
   CallItems call(items, Answer::kItems);
-  std::vector<std::size_t> order;
+  platform::Buffer<std::size_t> order;
   try {
     const py::gil_scoped_release unlocked;
-    order = call.Order(collationName);
+    order.resize(call.Size());
+    call.Order(collationName, order);
   } catch (const EConvertError& error) {
     call.Raise(error);
   }
