@@ -67,7 +67,10 @@ std::string Json(std::string_view text) {
 
 std::string Json(const Items& items) {
   std::string json = "[";
-  for (const std::string& item : items) json += (json.size() > 1 ? "," : "") + Json(item);
+  for (const std::string& item : items) {
+    if (json.size() > 1) json += ',';
+    json += Json(item);
+  }
   return json + "]";
 }
 
@@ -93,12 +96,16 @@ std::string Click(const std::string& text) {
 // and every item quoted, its quotes doubled.
 std::vector<std::string> TypedTexts(const Items& items) {
   std::string spaced, commas, quoted;
-  for (const std::string& item : items) {
-    const bool first = &item == &items.front();
-    spaced += (first ? "" : " ") + item;
-    commas += (first ? "" : ",") + item;
-    quoted += first ? "\"" : ",\"";
-    for (const char c : item) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+  for (std::size_t place = 0; place < items.size(); ++place) {
+    if (place > 0) {
+      spaced += ' ';
+      commas += ',';
+      quoted += ',';
+    }
+    spaced += items[place];
+    commas += items[place];
+    quoted += '"';
+    for (const char c : items[place]) quoted.append(c == '"' ? 2 : 1, c);
     quoted += '"';
   }
   return {spaced, commas, quoted};
@@ -110,17 +117,24 @@ int Print(std::span<char*> collationNames) {
 
   std::string clicks;
   const auto addClicks = [&](const Items& items) {
-    for (const std::string& text : TypedTexts(items)) clicks += (clicks.empty() ? "" : ",\n") + Click(text);
+    for (const std::string& text : TypedTexts(items)) {
+      if (!clicks.empty()) clicks += ",\n";
+      clicks += Click(text);
+    }
   };
 
   std::printf("{\"sorts\":[\n");
   const char* separator = "";
   for (const auto& c : SortCases()) {
     if (!AreWellFormed(c.items)) continue;
-    std::string results = "\"C\":" + Json(c.result);
-    for (std::size_t i = 0; i < collations.size(); ++i)
-      results += "," + Json(collationNames[i]) + ":" +
-                 Json(quirkrank::SortSeriesByPasses(c.items, collations[i]));
+    std::string results = "\"C\":";
+    results += Json(c.result);
+    for (std::size_t i = 0; i < collations.size(); ++i) {
+      results += ',';
+      results += Json(collationNames[i]);
+      results += ':';
+      results += Json(quirkrank::SortSeriesByPasses(c.items, collations[i]));
+    }
     std::printf("%s{\"name\":%s,\"items\":%s,\"results\":{%s}}", separator, Json(c.name).c_str(),
                 Json(c.items).c_str(), results.c_str());
     separator = ",\n";
