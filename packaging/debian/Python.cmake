@@ -42,5 +42,10 @@ if(BUILD_TESTING)
             ${CMAKE_CURRENT_BINARY_DIR}/python-package-test ${PROJECT_VERSION}
             ${QUIRKRANK_PYTHON_VERSION_MAJOR}.${QUIRKRANK_PYTHON_VERSION_MINOR}
             ${PROJECT_SOURCE_DIR}/scripts/lib)
-  set_tests_properties(packaging.python_package PROPERTIES TIMEOUT 300)
+  # The interpreter that imports the unpacked module takes what a sanitizer
+  # build preloads; the packing and lintian's checks run as ever.
+  list(TRANSFORM QUIRKRANK_PYTHON_SANITIZER_ENVIRONMENT PREPEND QUIRKRANK_PYTHON_
+    OUTPUT_VARIABLE python_environment)
+  set_tests_properties(packaging.python_package PROPERTIES TIMEOUT 300
+    ENVIRONMENT "${python_environment}")
 endif()

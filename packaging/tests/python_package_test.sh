@@ -59,9 +59,11 @@ gzip -dc "$work/root/usr/share/doc/python3-quirkrank/changelog.gz" >"$work/chang
 [ "$(dpkg-parsechangelog -l "$work/changelog" -S Version)" = "$version" ] ||
   fail "the changelog's last version is not $version"
 
-# The unpacked module, as Debian's python3 imports it.
+# The unpacked module, as Debian's python3 imports it; in a sanitizer build,
+# with the runtime that QUIRKRANK_PYTHON_LD_PRELOAD names preloaded.
 result="$(cd "$work" && env -u PYTHONPATH PYTHONPATH="$work/root/usr/lib/python3/dist-packages" \
-  PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 -c \
+  PYTHONDONTWRITEBYTECODE=1 ${QUIRKRANK_PYTHON_LD_PRELOAD:+LD_PRELOAD="$QUIRKRANK_PYTHON_LD_PRELOAD"} \
+  ${QUIRKRANK_PYTHON_ASAN_OPTIONS:+ASAN_OPTIONS="$QUIRKRANK_PYTHON_ASAN_OPTIONS"} /usr/bin/python3 -c \
   'import quirkrank; print(quirkrank.__file__); print(quirkrank.series("1 2 3"))')" ||
   fail "python3 cannot import the unpacked module"
 [ "$result" = "$(printf '%s\n%s' "$work/root/$modules/__init__.py" "1 3 2 ")" ] ||

@@ -17,9 +17,11 @@ def series_cases():
     program = os.environ.get("QUIRKRANK_SERIES_CASES")
     if not program:
         raise RuntimeError("QUIRKRANK_SERIES_CASES names no program: run the tests with ctest")
-    printed = subprocess.run(
-        [program, *COLLATIONS[1:]], check=True, capture_output=True, encoding="utf-8"
-    )
+    # The sanitizer build preloads its runtime into the interpreter, not into
+    # programs of its own, which link it.
+    environment = {name: value for name, value in os.environ.items() if name != "LD_PRELOAD"}
+    printed = subprocess.run([program, *COLLATIONS[1:]], check=True, capture_output=True,
+                             encoding="utf-8", env=environment)
     return json.loads(printed.stdout)
 
 
