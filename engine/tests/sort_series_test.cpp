@@ -29,10 +29,11 @@ using Items = std::vector<std::string>;
 
 std::string SortBytewise(const Items& items) { return SortSeries(items, std::locale::classic()); }
 
-// The same items as views, which the other overload takes.
+// The same items as views, which the other overloads take; and the
+// collation in SortOptions, which the overloads of options take.
 std::string SortViewsBytewise(const Items& items) {
   const std::vector<std::string_view> views(items.begin(), items.end());
-  return SortSeries(views, std::locale::classic());
+  return SortSeries(views, quirkrank::SortOptions{std::locale::classic()});
 }
 
 // The items in the order that OrderSeries() gives as their places, each
@@ -46,7 +47,14 @@ std::string JoinInOrder(std::span<const Item> items, const std::vector<std::size
 
 // The order as places, joined, which must be the order of SortSeries().
 std::string OrderBytewise(const Items& items) {
-  return JoinInOrder<std::string>(items, quirkrank::OrderSeries(items, {std::locale::classic()}));
+  return JoinInOrder<std::string>(
+      items, quirkrank::OrderSeries(items, quirkrank::SortOptions{std::locale::classic()}));
+}
+
+std::string OrderViewsBytewise(const Items& items) {
+  const std::vector<std::string_view> views(items.begin(), items.end());
+  return JoinInOrder<std::string_view>(views,
+                                       quirkrank::OrderSeries(views, std::locale::classic()));
 }
 
 // The order written into places of the caller's, joined; every place is
@@ -54,7 +62,7 @@ std::string OrderBytewise(const Items& items) {
 std::string OrderIntoBytewise(const Items& items) {
   const std::vector<std::string_view> views(items.begin(), items.end());
   std::vector<std::size_t> order(views.size(), views.size());
-  quirkrank::OrderSeriesInto(views, order, {std::locale::classic()});
+  quirkrank::OrderSeriesInto(views, order, quirkrank::SortOptions{std::locale::classic()});
   return JoinInOrder<std::string_view>(views, order);
 }
 
@@ -98,6 +106,7 @@ TEST_P(SortSeriesTest, OrdersBySpelledPrefix) {
   EXPECT_EQ(SortBytewise(GetParam().items), GetParam().result);
   EXPECT_EQ(SortViewsBytewise(GetParam().items), GetParam().result);
   EXPECT_EQ(OrderBytewise(GetParam().items), GetParam().result);
+  EXPECT_EQ(OrderViewsBytewise(GetParam().items), GetParam().result);
   EXPECT_EQ(OrderIntoBytewise(GetParam().items), GetParam().result);
   for (const auto& sort : ThreadedSorts())
     EXPECT_EQ(sort(GetParam().items), GetParam().result) << "on threads";
@@ -121,7 +130,8 @@ TEST(OrderSeriesIntoTest, RefusesPlacesOfAnotherNumber) {
 class SortSeriesFailureTest : public testing::TestWithParam<FailureCase> {};
 
 TEST_P(SortSeriesFailureTest, NamesTheFirstCharacterThatIsNotADigit) {
-  for (const auto sort : {SortBytewise, SortViewsBytewise, OrderBytewise, OrderIntoBytewise})
+  for (const auto sort :
+       {SortBytewise, SortViewsBytewise, OrderBytewise, OrderViewsBytewise, OrderIntoBytewise})
     ExpectConvertError([&] { return sort(GetParam().items); }, GetParam().message, GetParam().item);
   // Pieces on threads each stop at their own first bad item; the earliest
   // piece's decides, and names the same character.

@@ -1,51 +1,83 @@
-# Writes the window's layout, kept once in layout/Form1.json, as the C++
-# table that every window reads (quirkrank/form1_layout_table.h), at configure
-# time, so that cross builds need nothing run on the build machine. The JSON
-# file is a configure dependency: changing it configures anew.
-function(quirkrank_write_form_layout json output)
+# The window's layout, kept once in layout/Form1.json, read at configure time
+# and written into what each front end builds its window from: here the C++
+# table that every window reads (quirkrank/form1_layout_table.h); the Qt
+# window writes its Designer form from the same reading (qt/cmake). Written at
+# configure time, so that cross builds need nothing run on the build machine.
+
+# The layout of every window.
+set(QUIRKRANK_FORM1_LAYOUT ${CMAKE_CURRENT_LIST_DIR}/../layout/Form1.json)
+cmake_path(NORMAL_PATH QUIRKRANK_FORM1_LAYOUT)
+
+# quirkrank_read_form_layout(<json> <prefix>): reads a layout into variables
+# of the caller's: <prefix>_form_<field> for the form's fields (name, class,
+# left, top, width, height, caption, color, pixelsPerInch, textHeight,
+# font_name, font_height), <prefix>_control_count, and
+# <prefix>_control<index>_<field> for each control's (name, kind, left, top,
+# width, height, text, tabOrder, labelFor), texts as UTF-8. Fails for a control
+# of no known kind. The file becomes a configure dependency: changing it
+# configures anew.
+function(quirkrank_read_form_layout json prefix)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${json})
   file(READ ${json} layout)
 
-  # A JSON string as a C++ UTF-8 literal: JSON escapes only quotes and
-  # backslashes in our texts, which C++ escapes alike.
-  macro(quirkrank_layout_string out path)
-    string(JSON value GET "${layout}" ${path} ${ARGN})
-    string(REPLACE "\\" "\\\\" value "${value}")
-    string(REPLACE "\"" "\\\"" value "${value}")
-    set(${out} "\"${value}\"")
-  endmacro()
-
-  quirkrank_layout_string(form_name form name)
-  quirkrank_layout_string(form_class form class)
-  quirkrank_layout_string(form_caption form caption)
-  quirkrank_layout_string(form_color form color)
-  quirkrank_layout_string(font_name form font name)
-  string(JSON font_height GET "${layout}" form font height)
-  foreach(field left top width height pixelsPerInch textHeight)
-    string(JSON form_${field} GET "${layout}" form ${field})
+  foreach(field name class left top width height caption color pixelsPerInch textHeight)
+    string(JSON value GET "${layout}" form ${field})
+    set(${prefix}_form_${field} "${value}" PARENT_SCOPE)
+  endforeach()
+  foreach(field name height)
+    string(JSON value GET "${layout}" form font ${field})
+    set(${prefix}_form_font_${field} "${value}" PARENT_SCOPE)
   endforeach()
 
-  string(JSON control_count LENGTH "${layout}" controls)
+  string(JSON count LENGTH "${layout}" controls)
+  set(${prefix}_control_count ${count} PARENT_SCOPE)
+  math(EXPR last "${count} - 1")
+  foreach(index RANGE ${last})
+    foreach(field name kind left top width height text tabOrder labelFor)
+      string(JSON value GET "${layout}" controls ${index} ${field})
+      set(${prefix}_control${index}_${field} "${value}" PARENT_SCOPE)
+    endforeach()
+    string(JSON kind GET "${layout}" controls ${index} kind)
+    if(NOT kind MATCHES "^(label|edit|button)$")
+      message(FATAL_ERROR "${json}: control ${index} is of no known kind: ${kind}")
+    endif()
+  endforeach()
+endfunction()
+
+# A text as a C++ UTF-8 literal: our texts need only quotes and backslashes
+# escaped.
+function(quirkrank_cxx_string out value)
+  string(REPLACE "\\" "\\\\" value "${value}")
+  string(REPLACE "\"" "\\\"" value "${value}")
+  set(${out} "\"${value}\"" PARENT_SCOPE)
+endfunction()
+
+# quirkrank_write_form_layout(<json> <output>): writes the layout as the C++
+# table kForm1 and kForm1Controls.
+function(quirkrank_write_form_layout json output)
+  quirkrank_read_form_layout(${json} layout)
+
+  foreach(field name class caption color font_name)
+    quirkrank_cxx_string(form_${field} "${layout_form_${field}}")
+  endforeach()
+  foreach(field left top width height pixelsPerInch textHeight font_height)
+    set(form_${field} ${layout_form_${field}})
+  endforeach()
+
+  set(kind_label ControlKind::kLabel)
+  set(kind_edit ControlKind::kEdit)
+  set(kind_button ControlKind::kButton)
+  set(control_count ${layout_control_count})
   math(EXPR last "${control_count} - 1")
   set(rows "")
   foreach(index RANGE ${last})
-    quirkrank_layout_string(name controls ${index} name)
-    quirkrank_layout_string(text controls ${index} text)
-    quirkrank_layout_string(label_for controls ${index} labelFor)
-    string(JSON kind GET "${layout}" controls ${index} kind)
-    if(kind STREQUAL "label")
-      set(kind ControlKind::kLabel)
-    elseif(kind STREQUAL "edit")
-      set(kind ControlKind::kEdit)
-    elseif(kind STREQUAL "button")
-      set(kind ControlKind::kButton)
-    else()
-      message(FATAL_ERROR "${json}: control ${index} is of no known kind: ${kind}")
-    endif()
-    foreach(field left top width height tabOrder)
-      string(JSON ${field} GET "${layout}" controls ${index} ${field})
-    endforeach()
-    string(APPEND rows "    {${name}, ${kind}, ${left}, ${top}, ${width}, ${height}, ${text}, ${tabOrder}, ${label_for}},\n")
+    set(control layout_control${index})
+    quirkrank_cxx_string(name "${${control}_name}")
+    quirkrank_cxx_string(text "${${control}_text}")
+    quirkrank_cxx_string(label_for "${${control}_labelFor}")
+    set(kind ${kind_${${control}_kind}})
+    string(APPEND rows "    {${name}, ${kind}, ${${control}_left}, ${${control}_top}, "
+      "${${control}_width}, ${${control}_height}, ${text}, ${${control}_tabOrder}, ${label_for}},\n")
   endforeach()
 
   file(CONFIGURE OUTPUT ${output} CONTENT [=[
@@ -59,7 +91,7 @@ namespace quirkrank::frontend {
 
 inline constexpr FormLayout kForm1 = {
     @form_name@, @form_class@, @form_left@, @form_top@, @form_width@, @form_height@,
-    @form_caption@, @form_color@, {@font_name@, @font_height@}, @form_pixelsPerInch@,
+    @form_caption@, @form_color@, {@form_font_name@, @form_font_height@}, @form_pixelsPerInch@,
     @form_textHeight@};
 
 // In the order in which the description lists them.

@@ -6,13 +6,6 @@
 
 namespace quirkrank::frontend {
 
-const ControlLayout* FindControl(std::span<const ControlLayout> controls,
-                                 std::string_view name) noexcept {
-  const auto found = std::find_if(controls.begin(), controls.end(),
-                                  [&](const ControlLayout& control) { return control.name == name; });
-  return found == controls.end() ? nullptr : &*found;
-}
-
 std::vector<const ControlLayout*> TabOrder(std::span<const ControlLayout> controls) {
   std::vector<const ControlLayout*> order;
   for (const ControlLayout& control : controls) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <stdexcept>
@@ -10,13 +11,10 @@
 
 namespace {
 
-using quirkrank::frontend::Centre;
 using quirkrank::frontend::ControlKind;
 using quirkrank::frontend::ControlLayout;
-using quirkrank::frontend::FindControl;
 using quirkrank::frontend::kForm1Controls;
 using quirkrank::frontend::kNoTabOrder;
-using quirkrank::frontend::Point;
 
 std::vector<std::string_view> Names(const std::vector<const ControlLayout*>& controls) {
   std::vector<std::string_view> names;
@@ -24,8 +22,15 @@ std::vector<std::string_view> Names(const std::vector<const ControlLayout*>& con
   return names;
 }
 
+// The control of the window's layout that is called `name`, or null.
+const ControlLayout* FindControl(std::string_view name) {
+  const auto found = std::find_if(kForm1Controls.begin(), kForm1Controls.end(),
+                                  [&](const ControlLayout& control) { return control.name == name; });
+  return found == kForm1Controls.end() ? nullptr : &*found;
+}
+
 const ControlLayout& Form1Control(std::string_view name) {
-  const ControlLayout* control = FindControl(kForm1Controls, name);
+  const ControlLayout* control = FindControl(name);
   if (control == nullptr) throw std::invalid_argument("no such control");
   return *control;
 }
@@ -34,29 +39,12 @@ TEST(FormLayoutTest, EveryLabelNamesABoxOfTheForm) {
   for (const ControlLayout& control : kForm1Controls) {
     SCOPED_TRACE(control.name);
     if (control.kind == ControlKind::kLabel) {
-      const ControlLayout* box = FindControl(kForm1Controls, control.labelFor);
+      const ControlLayout* box = FindControl(control.labelFor);
       ASSERT_NE(box, nullptr);
       EXPECT_EQ(box->kind, ControlKind::kEdit);
       EXPECT_EQ(box->top, control.top);
     } else {
       EXPECT_EQ(control.labelFor, "");
-    }
-  }
-  EXPECT_EQ(FindControl(kForm1Controls, "Edit3"), nullptr);
-}
-
-TEST(FormLayoutTest, ClicksLandInTheMiddleOfAControl) {
-  const ControlLayout& edit1 = Form1Control("Edit1");
-  const Point centre = Centre(edit1);
-  EXPECT_EQ(centre, (Point{edit1.left + edit1.width / 2, edit1.top + edit1.height / 2}));
-  // Every control's middle lies inside it and inside no other control.
-  for (const ControlLayout& control : kForm1Controls) {
-    SCOPED_TRACE(control.name);
-    const Point point = Centre(control);
-    for (const ControlLayout& other : kForm1Controls) {
-      const bool inside = point.x >= other.left && point.x < other.left + other.width &&
-                          point.y >= other.top && point.y < other.top + other.height;
-      EXPECT_EQ(inside, &other == &control) << other.name;
     }
   }
 }

@@ -123,12 +123,12 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   QAccessible::installFactory(&AccessibleWindowPart);
   ui.setupUi(this);
 
-  // Designer stores font sizes in whole points. The form was laid out with
-  // its 8 points drawn 11 pixels high, as its toolkit rounds them at the
-  // designed density; Qt's high-DPI scaling scales these pixels with the screen.
+  // The form was laid out in a font of a height in pixels (a negative one
+  // counts the characters alone, as Qt's pixel size does), which Designer,
+  // holding whole points, cannot store; Qt's high-DPI scaling scales these
+  // pixels with the screen.
   QFont designed = font();
-  designed.setPixelSize(
-      qRound(designed.pointSizeF() * quirkrank::frontend::kForm1.pixelsPerInch / 72));
+  designed.setPixelSize(qAbs(quirkrank::frontend::kForm1.font.height));
   setFont(designed);
   // Digits and commas need no shaping to be drawn right, and shaping them
   // with the narrow face's tables doubles what laying out the part of a box's

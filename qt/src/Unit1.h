@@ -1,4 +1,5 @@
-// The program's window, Form1, whose layout and texts are in Unit1.ui.
+// The program's window, Form1, built from its Designer form Unit1.ui, which the
+// build writes from the layout table (frontend/layout/Form1.json).
 
 #ifndef QUIRKRANK_APP_UNIT1_H_
 #define QUIRKRANK_APP_UNIT1_H_

@@ -9,11 +9,9 @@
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QPalette>
 #include <QPushButton>
 #include <QRect>
 #include <QString>
-#include <QStringList>
 #include <QStyleHints>
 #include <QTest>
 #include <QTimer>
@@ -24,9 +22,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string_view>
-#include <vector>
 
 #include "LongLineEdit.h"
 #include "TestSupport.h"
@@ -34,12 +30,9 @@
 
 using namespace Qt::StringLiterals;
 using quirkrank::LongLineEdit;
-using quirkrank::frontend::ControlKind;
 using quirkrank::frontend::ControlLayout;
 using quirkrank::frontend::kForm1;
 using quirkrank::frontend::kForm1Controls;
-using quirkrank::frontend::kNoTabOrder;
-using quirkrank::frontend::TabOrder;
 using quirkrank::test::ReportWatcher;
 
 class Unit1Test : public QObject {
@@ -49,7 +42,8 @@ class Unit1Test : public QObject {
   void init();
   void cleanup();
 
-  void matchesTheLayoutTable();
+  void showsTheDesignedGeometry_data();
+  void showsTheDesignedGeometry();
   void startState();
   void click_data();
   void click();
@@ -122,89 +116,30 @@ QString FromUtf8(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// What a control of the form is, by the layout table's kinds; none for a
-// widget of another class.
-std::optional<ControlKind> KindOf(const QWidget& control) {
-  if (qobject_cast<const QLabel*>(&control) != nullptr) return ControlKind::kLabel;
-  if (qobject_cast<const LongLineEdit*>(&control) != nullptr) return ControlKind::kEdit;
-  if (qobject_cast<const QPushButton*>(&control) != nullptr) return ControlKind::kButton;
-  return std::nullopt;
-}
-
-// A system colour by the table's CSS name, in the form's palette.
-std::optional<QPalette::ColorRole> RoleOf(std::string_view color) {
-  if (color == "ButtonFace") return QPalette::Button;
-  if (color == "Window") return QPalette::Window;
-  return std::nullopt;
-}
-
 }  // namespace
 
-// The form that Unit1.ui builds is the one the layout table describes, which
-// every other window, the benchmarks and the test scripts take their places,
-// sizes and texts from.
-void Unit1Test::matchesTheLayoutTable() {
-  QCOMPARE(form_->objectName(), FromUtf8(kForm1.name));
-  QCOMPARE(QString::fromLatin1(form_->metaObject()->className()), FromUtf8(kForm1.className));
-  QCOMPARE(form_->windowTitle(), FromUtf8(kForm1.caption));
-  QCOMPARE(form_->pos(), QPoint(kForm1.left, kForm1.top));
-  // The designed outer size is the Qt window's inner size, as it always was:
-  // the frame is the window manager's, and the captions keep their room.
-  QCOMPARE(form_->size(), QSize(kForm1.width, kForm1.height));
-  QCOMPARE(form_->font().family(), FromUtf8(kForm1.font.name));
-  // A negative height is the characters' height, Qt's pixel size.
-  QCOMPARE(form_->font().pixelSize(), qAbs(kForm1.font.height));
-  QVERIFY(!form_->font().bold() && !form_->font().italic() && !form_->font().underline());
-  const std::optional<QPalette::ColorRole> background = RoleOf(kForm1.color);
-  QVERIFY2(background.has_value(), kForm1.color.data());
-  QCOMPARE(form_->palette().color(form_->backgroundRole()), form_->palette().color(*background));
-
-  // The controls, all of them and nothing else, in the table's order.
-  QList<QWidget*> children;
-  for (QObject* child : form_->children()) {
-    if (auto* widget = qobject_cast<QWidget*>(child); widget != nullptr && !widget->isWindow()) {
-      children << widget;
-    }
-  }
-  QCOMPARE(children.size(), static_cast<qsizetype>(kForm1Controls.size()));
-  for (std::size_t i = 0; i < kForm1Controls.size(); ++i) {
-    const ControlLayout& control = kForm1Controls[i];
+void Unit1Test::showsTheDesignedGeometry_data() {
+  QTest::addColumn<QString>("name");
+  QTest::addColumn<QRect>("geometry");
+  for (const ControlLayout& control : kForm1Controls) {
     const QString name = FromUtf8(control.name);
-    QWidget* widget = children[static_cast<qsizetype>(i)];
-    QCOMPARE(widget->objectName(), name);
-    QVERIFY2(KindOf(*widget) == control.kind, qPrintable(name));
-    QCOMPARE(widget->geometry(),
-             QRect(control.left, control.top, control.width, control.height));
-    QCOMPARE(widget->property("text").toString(), FromUtf8(control.text));
-    QVERIFY(widget->isVisible());
-    const auto* label = qobject_cast<const QLabel*>(widget);
-    const QWidget* buddy = label != nullptr ? label->buddy() : nullptr;
-    QCOMPARE(buddy != nullptr ? buddy->objectName() : QString(), FromUtf8(control.labelFor));
-    // Labels take no focus; the rest take it by Tab and by a click.
-    QCOMPARE(widget->focusPolicy(),
-             control.tabOrder == kNoTabOrder ? Qt::NoFocus : Qt::StrongFocus);
+    QTest::newRow(qPrintable(name))
+        << name << QRect(control.left, control.top, control.width, control.height);
   }
+}
 
-  // Tab goes from box to button to box in the table's order, and round.
-  const std::vector<const ControlLayout*> tabOrder = TabOrder(kForm1Controls);
-  QVERIFY(!tabOrder.empty());
-  QCOMPARE(QApplication::focusWidget()->objectName(), FromUtf8(tabOrder.front()->name));
-  const auto nextTabStop = [this](QWidget* widget) {
-    do {
-      widget = widget->nextInFocusChain();
-    } while (widget == form_.get() || !(widget->focusPolicy() & Qt::TabFocus));
-    return widget;
-  };
-  QStringList expected;
-  QStringList visited;
-  QWidget* next = QApplication::focusWidget();
-  for (const ControlLayout* control : tabOrder) {
-    expected << FromUtf8(control->name);
-    visited << next->objectName();
-    next = nextTabStop(next);
-  }
-  QCOMPARE(visited, expected);
-  QCOMPARE(next->objectName(), expected.front());
+// The form that the build writes from the layout table puts every control
+// where the table does, in the designed face at the designed height: the
+// pixels that Designer cannot hold.
+void Unit1Test::showsTheDesignedGeometry() {
+  QFETCH(QString, name);
+  QFETCH(QRect, geometry);
+
+  const auto* control = form_->findChild<QWidget*>(name);
+  QVERIFY(control != nullptr);
+  QCOMPARE(control->geometry(), geometry);
+  QCOMPARE(control->font().family(), FromUtf8(kForm1.font.name));
+  QCOMPARE(control->font().pixelSize(), qAbs(kForm1.font.height));
 }
 
 // The rest of the start state, which no table describes: the boxes are

@@ -7,16 +7,27 @@
 
 namespace quirkrank::web {
 
+namespace {
+
+// Intl.Collator compares level by level, with contractions such as
+// Albanian's "th", as the locales that the model's check was made for.
+constexpr CollationUse kBrowserCollationUse = CollationUse::kModelWherePossible;
+
+}  // namespace
+
 std::string OrderByBrowserCollation(std::span<const std::string> items,
                                     const std::locale& collation) {
-  // Intl.Collator compares level by level, with contractions such as
-  // Albanian's "th", as the locales that the model's check was made for.
-  return SortSeries(items, collation, CollationUse::kModelWherePossible);
+  return SortSeries(items, collation, kBrowserCollationUse);
 }
 
-std::string OutOfMemoryMessage(std::size_t characters) {
-  constexpr std::size_t kMegabyte = 1'000'000;
-  const std::size_t megabytes = characters / kMegabyte + (characters % kMegabyte != 0 ? 1 : 0);
+std::vector<std::size_t> PlacesByBrowserCollation(std::span<const std::string> items,
+                                                  const std::locale& collation) {
+  return OrderSeries(items, collation, kBrowserCollationUse);
+}
+
+std::string OutOfMemoryMessage(std::uint64_t characters) {
+  constexpr std::uint64_t kMegabyte = 1'000'000;
+  const std::uint64_t megabytes = characters / kMegabyte + (characters % kMegabyte != 0 ? 1 : 0);
   return "Not enough memory for a series of " + std::to_string(megabytes) + " MB";
 }
 

@@ -1,15 +1,18 @@
 // A click of the page's button, as the Web Worker runs it: the window's steps
-// with the browser's collation, and the report of a click that fails.
+// with the browser's collation, and the report of a click that fails; and
+// the order by the browser's collation, which the npm package uses too.
 #ifndef QUIRKRANK_WEB_CLICK_H_
 #define QUIRKRANK_WEB_CLICK_H_
 
 #include <quirkrank/frontend.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <locale>
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace quirkrank::web {
 
@@ -24,10 +27,16 @@ namespace quirkrank::web {
 [[nodiscard]] std::string OrderByBrowserCollation(std::span<const std::string> items,
                                                   const std::locale& collation);
 
+/// The order of OrderByBrowserCollation() as the items' places, as
+/// OrderSeries() gives them. Throws what OrderSeries throws.
+[[nodiscard]] std::vector<std::size_t> PlacesByBrowserCollation(std::span<const std::string> items,
+                                                                const std::locale& collation);
+
 /// The message of a click that ran out of memory on a series of `characters`
 /// characters (its size in megabytes, a character counted as one byte, as
-/// digits and commas are), rounded up. Never throws but std::bad_alloc.
-[[nodiscard]] std::string OutOfMemoryMessage(std::size_t characters);
+/// digits and commas are), rounded up; a series may be larger than the
+/// module's memory can address. Never throws but std::bad_alloc.
+[[nodiscard]] std::string OutOfMemoryMessage(std::uint64_t characters);
 
 /// Runs frontend::ApplyQuirkRank() on `boxes`, ordering by
 /// OrderByBrowserCollation() under `collation`, and catches what ends it.

@@ -11,11 +11,15 @@ namespace {
 // The collators live in a table of the module's, as C++ cannot hold a
 // JavaScript object; a facet holds its place there.
 // NOLINTBEGIN: the bodies are JavaScript.
-EM_JS(int, quirkrank_intl_collator_new, (const char* languages, std::size_t length), {
+EM_JS(int, quirkrank_intl_collator_new,
+      (const char* languages, std::size_t length, const char* options, std::size_t optionsLength), {
   var tags = UTF8ToString(languages, length).split(',').filter(function(tag) { return tag; });
   var collator;
   try {
-    collator = new Intl.Collator(tags);
+    var settings = optionsLength ? JSON.parse(UTF8ToString(options, optionsLength)) : undefined;
+    if (settings !== undefined && (settings === null || typeof settings !== 'object' || Array.isArray(settings)))
+      return -1;
+    collator = new Intl.Collator(tags, settings);
   } catch (error) {
     return -1;
   }
@@ -37,11 +41,14 @@ EM_JS(void, quirkrank_intl_collator_delete, (int collator), {
 });
 
 // Keys are short and of ASCII letters; for those, making the strings from
-// the bytes directly costs a fraction of a decoder's call.
+// the bytes directly costs a fraction of a decoder's call. A key at 2 GiB or
+// beyond arrives as a negative number, hence the unsigned shifts.
 EM_JS(int, quirkrank_intl_compare,
       (int collator, const char* lo1, std::size_t size1, const char* lo2, std::size_t size2), {
   var decoder = Module['quirkrankDecoder'] || (Module['quirkrankDecoder'] = new TextDecoder());
   function text(lo, size) {
+    lo >>>= 0;
+    size >>>= 0;
     var bytes = HEAPU8.subarray(lo, lo + size);
     if (size <= 64) {
       var ascii = true;
@@ -60,11 +67,15 @@ std::size_t Size(const char* lo, const char* hi) { return static_cast<std::size_
 
 namespace quirkrank::web {
 
-IntlCollate::IntlCollate(std::string_view languages, std::size_t refs)
+IntlCollate::IntlCollate(std::string_view languages, std::string_view options, std::size_t refs)
     : std::collate<char>(refs),
-      collator_(quirkrank_intl_collator_new(languages.data(), languages.size())) {
-  if (collator_ < 0)
-    throw std::invalid_argument("quirkrank: not a list of language tags: " + std::string(languages));
+      collator_(quirkrank_intl_collator_new(languages.data(), languages.size(), options.data(),
+                                            options.size())) {
+  if (collator_ < 0) {
+    std::string what = "quirkrank: not a list of language tags: " + std::string(languages);
+    if (!options.empty()) what += ", or not a collator's options: " + std::string(options);
+    throw std::invalid_argument(what);
+  }
   // A language tag is short: BCP 47 asks every implementation to take 35
   // characters, and Intl.Collator resolves to a language it has data for.
   std::array<char, 256> language{};
@@ -87,8 +98,8 @@ std::string IntlCollate::do_transform(const char* /*lo*/, const char* /*hi*/) co
 
 long IntlCollate::do_hash(const char* /*lo*/, const char* /*hi*/) const { return 0; }
 
-std::locale IntlCollation(std::string_view languages) {
-  return {std::locale::classic(), new IntlCollate(languages)};
+std::locale IntlCollation(std::string_view languages, std::string_view options) {
+  return {std::locale::classic(), new IntlCollate(languages, options)};
 }
 
 }  // namespace quirkrank::web

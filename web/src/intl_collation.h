@@ -10,9 +10,9 @@
 
 namespace quirkrank::web {
 
-/// Compares UTF-8 texts as `new Intl.Collator(languages)` does, with its
-/// defaults: every difference counts, case and accents included, as the
-/// system's comparison with no flags does on Windows.
+/// Compares UTF-8 texts as `new Intl.Collator(languages, options)` does; with
+/// its default options every difference counts, case and accents included,
+/// as the system's comparison with no flags does on Windows.
 ///
 /// Intl.Collator gives no sort keys, so transform() throws std::logic_error
 /// and hash() is the same for every text (texts that the collator makes
@@ -23,9 +23,13 @@ class IntlCollate final : public std::collate<char> {
   /// Takes the languages as a comma-separated list of BCP 47 tags, most
   /// preferred first, as navigator.languages lists them; "" for the
   /// JavaScript engine's default. Tags that it does not know are passed over
-  /// as Intl.Collator passes them over. Throws std::invalid_argument for a
-  /// tag that is not well-formed.
-  explicit IntlCollate(std::string_view languages, std::size_t refs = 0);
+  /// as Intl.Collator passes them over. Takes the collator's options as the
+  /// text of a JSON object, as a collator's resolvedOptions() gives them
+  /// ("sensitivity", "collation", ...), "" for its defaults. Throws
+  /// std::invalid_argument for a tag that is not well-formed, or options
+  /// that are no JSON object or that Intl.Collator refuses.
+  explicit IntlCollate(std::string_view languages, std::string_view options = {},
+                       std::size_t refs = 0);
   ~IntlCollate() override;
 
   IntlCollate(const IntlCollate&) = delete;
@@ -45,9 +49,9 @@ class IntlCollate final : public std::collate<char> {
   std::string language_;
 };
 
-/// A locale whose collation is IntlCollate's for `languages` (see there).
-/// Throws std::invalid_argument for a tag that is not well-formed.
-[[nodiscard]] std::locale IntlCollation(std::string_view languages);
+/// A locale whose collation is IntlCollate's for `languages` and `options`
+/// (see there). Throws std::invalid_argument as IntlCollate does.
+[[nodiscard]] std::locale IntlCollation(std::string_view languages, std::string_view options = {});
 
 }  // namespace quirkrank::web
 

@@ -24,6 +24,7 @@ namespace {
 using quirkrank::testing::Items;
 using quirkrank::web::IntlCollation;
 using quirkrank::web::OrderByBrowserCollation;
+using quirkrank::web::PlacesByBrowserCollation;
 
 struct Language {
   std::string name;
@@ -49,9 +50,13 @@ TEST_P(BrowserCollationTest, OrdersAsTheLiteralPasses) {
   for (const auto& shape : quirkrank::testing::SeriesShapes()) {
     for (const std::size_t count : {2U, 3U, 9U, 40U, 150U}) {
       const Items items = shape.make(random, count);
-      ASSERT_EQ(OrderByBrowserCollation(items, collation),
-                quirkrank::SortSeriesByPasses(items, collation))
+      const std::string byPasses = quirkrank::SortSeriesByPasses(items, collation);
+      ASSERT_EQ(OrderByBrowserCollation(items, collation), byPasses)
           << shape.name << ", " << count << " items";
+      std::string inPlaces;
+      for (const std::size_t place : PlacesByBrowserCollation(items, collation))
+        inPlaces.append(items[place]).push_back(' ');
+      ASSERT_EQ(inPlaces, byPasses) << shape.name << ", " << count << " items, as places";
     }
   }
 }
@@ -115,8 +120,26 @@ TEST(IntlCollateTest, NamesTheLanguageItChose) {
   EXPECT_EQ(albanian.Language(), "sq");
 }
 
-TEST(IntlCollateTest, RefusesWhatIsNoLanguageTag) {
+TEST(IntlCollateTest, RefusesWhatIsNoLanguageTagOrNoCollatorsOptions) {
   EXPECT_THROW(static_cast<void>(IntlCollation("en,not a tag")), std::invalid_argument);
+  for (const char* options : {"{", "[]", "12", R"({"sensitivity": "none such"})"})
+    EXPECT_THROW(static_cast<void>(IntlCollation("en", options)), std::invalid_argument) << options;
+}
+
+TEST(IntlCollateTest, TakesTheCollatorsOptions) {
+  const auto compare = [](const std::locale& collation, const std::string& a, const std::string& b) {
+    return std::use_facet<std::collate<char>>(collation).compare(a.data(), a.data() + a.size(),
+                                                                  b.data(), b.data() + b.size());
+  };
+  const std::locale byBase = IntlCollation("en", R"({"sensitivity": "base"})");
+  EXPECT_EQ(compare(byBase, "a", "A"), 0);
+  EXPECT_EQ(compare(byBase, "e", "\xC3\xA9"), 0);
+  EXPECT_LT(compare(byBase, "a", "b"), 0);
+  // The options that a collator's resolvedOptions() give are taken as they are.
+  const std::locale resolved = IntlCollation(
+      "sq", R"({"usage":"sort","sensitivity":"variant","ignorePunctuation":false,)"
+            R"("collation":"default","numeric":false,"caseFirst":"false"})");
+  EXPECT_EQ(OrderByBrowserCollation(Items{"2", "3"}, resolved), "2 3 ");
 }
 
 TEST(IntlCollateTest, ComparesAsTheCollatorWithEveryDifferenceCounting) {

@@ -246,19 +246,18 @@ struct SortOptions {
 [[nodiscard]] std::string SortSeries(std::span<const std::string_view> items,
                                      const SortOptions& options = {});
 
-/// SortSeries() by `collation`, learnt as `use` says.
-[[nodiscard]] inline std::string SortSeries(std::span<const std::string> items,
-                                            const std::locale& collation,
-                                            CollationUse use = CollationUse::kCheapest) {
-  return SortSeries(items, SortOptions{collation, use});
-}
+/// SortSeries() by `collation`, learnt as `use` says. A program that names
+/// every collation it sorts by, through these overloads, links nothing of
+/// UserCollation(), which brings every facet of the standard library's
+/// locales with it (a WebAssembly module that must stay small, say).
+[[nodiscard]] std::string SortSeries(std::span<const std::string> items,
+                                     const std::locale& collation,
+                                     CollationUse use = CollationUse::kCheapest);
 
 /// SortSeries() of views by `collation`, learnt as `use` says.
-[[nodiscard]] inline std::string SortSeries(std::span<const std::string_view> items,
-                                            const std::locale& collation,
-                                            CollationUse use = CollationUse::kCheapest) {
-  return SortSeries(items, SortOptions{collation, use});
-}
+[[nodiscard]] std::string SortSeries(std::span<const std::string_view> items,
+                                     const std::locale& collation,
+                                     CollationUse use = CollationUse::kCheapest);
 
 /// The order of SortSeries() as the items' places: element k is the place
 /// in `items` (counted from 0) of the item that SortSeries() puts k-th, so
@@ -274,6 +273,17 @@ struct SortOptions {
 /// OrderSeries() for items given as views.
 [[nodiscard]] std::vector<std::size_t> OrderSeries(std::span<const std::string_view> items,
                                                    const SortOptions& options = {});
+
+/// OrderSeries() by `collation`, learnt as `use` says; like the SortSeries()
+/// overloads of a collation, it links nothing of UserCollation().
+[[nodiscard]] std::vector<std::size_t> OrderSeries(std::span<const std::string> items,
+                                                   const std::locale& collation,
+                                                   CollationUse use = CollationUse::kCheapest);
+
+/// OrderSeries() of views by `collation`, learnt as `use` says.
+[[nodiscard]] std::vector<std::size_t> OrderSeries(std::span<const std::string_view> items,
+                                                   const std::locale& collation,
+                                                   CollationUse use = CollationUse::kCheapest);
 
 /// OrderSeries() written into `order` rather than into a new vector, for a
 /// caller that keeps the places in memory of its own, such as another

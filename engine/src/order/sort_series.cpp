@@ -65,26 +65,44 @@ std::locale CollationOf(const SortOptions& options) {
 
 }  // namespace
 
+// The overloads of a collation call no UserCollation(), so that a program
+// that names its collation does not link it.
+std::string SortSeries(std::span<const std::string> items, const std::locale& collation,
+                       CollationUse use) {
+  return detail::SortSeries(items, collation, detail::ReplayStrategy::kCheapest, PathFor(use));
+}
+
+std::string SortSeries(std::span<const std::string_view> items, const std::locale& collation,
+                       CollationUse use) {
+  return detail::SortSeries(items, collation, detail::ReplayStrategy::kCheapest, PathFor(use));
+}
+
+std::vector<std::size_t> OrderSeries(std::span<const std::string> items,
+                                     const std::locale& collation, CollationUse use) {
+  return detail::OrderSeries(items, collation, detail::ReplayStrategy::kCheapest, PathFor(use));
+}
+
+std::vector<std::size_t> OrderSeries(std::span<const std::string_view> items,
+                                     const std::locale& collation, CollationUse use) {
+  return detail::OrderSeries(items, collation, detail::ReplayStrategy::kCheapest, PathFor(use));
+}
+
 std::string SortSeries(std::span<const std::string> items, const SortOptions& options) {
-  return detail::SortSeries(items, CollationOf(options), detail::ReplayStrategy::kCheapest,
-                            PathFor(options.use));
+  return SortSeries(items, CollationOf(options), options.use);
 }
 
 std::string SortSeries(std::span<const std::string_view> items, const SortOptions& options) {
-  return detail::SortSeries(items, CollationOf(options), detail::ReplayStrategy::kCheapest,
-                            PathFor(options.use));
+  return SortSeries(items, CollationOf(options), options.use);
 }
 
 std::vector<std::size_t> OrderSeries(std::span<const std::string> items,
                                      const SortOptions& options) {
-  return detail::OrderSeries(items, CollationOf(options), detail::ReplayStrategy::kCheapest,
-                             PathFor(options.use));
+  return OrderSeries(items, CollationOf(options), options.use);
 }
 
 std::vector<std::size_t> OrderSeries(std::span<const std::string_view> items,
                                      const SortOptions& options) {
-  return detail::OrderSeries(items, CollationOf(options), detail::ReplayStrategy::kCheapest,
-                             PathFor(options.use));
+  return OrderSeries(items, CollationOf(options), options.use);
 }
 
 void OrderSeriesInto(std::span<const std::string_view> items, std::span<std::size_t> order,

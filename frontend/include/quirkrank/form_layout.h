@@ -59,24 +59,6 @@ struct ControlLayout {
   std::string_view labelFor;  ///< the control a label names, or ""
 };
 
-/// A point in the form's client area.
-struct Point {
-  int x;
-  int y;
-  friend bool operator==(const Point&, const Point&) = default;
-};
-
-/// Takes a control; returns the middle of its rectangle (rounded down), where
-/// a click on it lands. Never throws.
-[[nodiscard]] constexpr Point Centre(const ControlLayout& control) noexcept {
-  return {control.left + control.width / 2, control.top + control.height / 2};
-}
-
-/// Takes the controls and a name; returns the control of that name, or null.
-/// Never throws.
-[[nodiscard]] const ControlLayout* FindControl(std::span<const ControlLayout> controls,
-                                               std::string_view name) noexcept;
-
 /// The controls that take part in the tab order, in that order. Throws only
 /// std::bad_alloc.
 [[nodiscard]] std::vector<const ControlLayout*> TabOrder(std::span<const ControlLayout> controls);

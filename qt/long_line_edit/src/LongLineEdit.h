@@ -155,7 +155,8 @@ class LongLineEdit : public QWidget {
   [[nodiscard]] QRect cursorRect() const;
 
   /// The box of the character at `position`, in the widget's coordinates,
-  /// or an empty rectangle for a character far from the part that shows.
+  /// or a null rectangle for a character before the first one that shows or
+  /// far after the part that shows.
   [[nodiscard]] QRect characterRect(int position) const;
 
   /// The caret position nearest to `point`, in the widget's coordinates.
@@ -165,11 +166,6 @@ class LongLineEdit : public QWidget {
   /// step of its own, with the caret after them: what a screen reader's
   /// editing calls come to.
   void replaceText(int start, int end, const QString& text);
-
-  /// The first character that shows, for the tests: the view begins at
-  /// this character, scrolled left by the pixels that firstVisibleOffset() gives.
-  [[nodiscard]] int firstVisibleCharacter() const;
-  [[nodiscard]] qreal firstVisibleOffset() const;
 
  Q_SIGNALS:
   /// The text changed, by the user or the program.

@@ -264,16 +264,6 @@ QRect LongLineEdit::characterRect(int position) const {
   return QRectF(x, line.top(), right ? *right - *left : 0, line.height()).toAlignedRect();
 }
 
-int LongLineEdit::firstVisibleCharacter() const {
-  UpdateScroll();
-  return static_cast<int>(first_);
-}
-
-qreal LongLineEdit::firstVisibleOffset() const {
-  UpdateScroll();
-  return firstOffset_;
-}
-
 QSize LongLineEdit::sizeHint() const {
   ensurePolished();
   const QFontMetrics metrics = fontMetrics();

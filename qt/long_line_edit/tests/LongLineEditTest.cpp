@@ -100,6 +100,15 @@ int NearlyDifferingPixels(const QImage& a, const QImage& b, int tolerance = 140)
   return differing;
 }
 
+// The first character that shows: the box places every character from there
+// on and none before it (characterRect()). Counted back from the caret, which
+// must be in view.
+int FirstShownCharacter(const LongLineEdit& box) {
+  int position = box.cursorPosition();
+  while (position > 0 && !box.characterRect(position - 1).isNull()) --position;
+  return position;
+}
+
 }  // namespace
 
 class LongLineEditTest : public QObject {
@@ -469,8 +478,7 @@ void LongLineEditTest::longTextKeepsTheCaretInView() {
   const QRect caretRect = box_->cursorRect();
   QVERIFY2(box_->rect().contains(caretRect.center()),
            qPrintable(u"the caret at x %1"_s.arg(caretRect.center().x())));
-  QVERIFY(box_->firstVisibleCharacter() <= box_->cursorPosition());
-  QVERIFY(box_->cursorPosition() - box_->firstVisibleCharacter() < 200);
+  QVERIFY(box_->cursorPosition() - FirstShownCharacter(*box_) < 200);
 }
 
 // What shows of a megabyte, scrolled to a place in its middle, is the text
@@ -483,9 +491,8 @@ void LongLineEditTest::longTextShowsWhatIsThere() {
   box_->setText(text);
   box_->setCursorPosition(500'000);
   QTest::keyClick(box_, Qt::Key_Left);  // into view from the left
-  const int first = box_->firstVisibleCharacter();
+  const int first = FirstShownCharacter(*box_);
   QCOMPARE(first, 499'999);
-  QCOMPARE(box_->firstVisibleOffset(), 0.0);
   window_->setFocus();
   qt_->setText(text.mid(first, 200));
   qt_->setCursorPosition(0);
@@ -524,13 +531,13 @@ void LongLineEditTest::dragSelectsAndScrolls() {
   QTest::mouseMove(box_, QPoint(100, 10));
   const int within = box_->cursorPosition();
   QVERIFY(within > 5 && box_->selectionLength() == within - box_->selectionStart());
-  QCOMPARE(box_->firstVisibleCharacter(), 0);
+  QCOMPARE(FirstShownCharacter(*box_), 0);
   // Held past the right edge, the view goes on scrolling and the selection
   // grows with it.
   QTest::mouseMove(box_, QPoint(box_->width() + 20, 10));
   const int atEdge = box_->cursorPosition();
   QTRY_VERIFY(box_->cursorPosition() > atEdge + 20);
-  QVERIFY(box_->firstVisibleCharacter() > 0);
+  QVERIFY(FirstShownCharacter(*box_) > 0);
   QTest::mouseRelease(box_, Qt::LeftButton, Qt::NoModifier, QPoint(box_->width() + 20, 10));
   const int released = box_->cursorPosition();
   QTest::qWait(200);
@@ -540,10 +547,10 @@ void LongLineEditTest::dragSelectsAndScrolls() {
 
   // Past the left edge, from the end, back towards the start.
   box_->setCursorPosition(static_cast<int>(text.size()));
-  const int lastFirst = box_->firstVisibleCharacter();
+  const int lastFirst = FirstShownCharacter(*box_);
   QTest::mousePress(box_, Qt::LeftButton, Qt::NoModifier, QPoint(box_->width() - 20, 10));
   QTest::mouseMove(box_, QPoint(-20, 10));
-  QTRY_VERIFY(box_->firstVisibleCharacter() < lastFirst - 20);
+  QTRY_VERIFY(FirstShownCharacter(*box_) < lastFirst - 20);
   QTest::mouseRelease(box_, Qt::LeftButton, Qt::NoModifier, QPoint(-20, 10));
   QCOMPARE(box_->selectionStart(), box_->cursorPosition());
   QVERIFY(box_->rect().contains(box_->cursorRect().center()));
@@ -1015,7 +1022,7 @@ void LongLineEditTest::wordLongerThanTheLaidOutStretch() {
   // the characters from the first visible one on draws the same.
   box_->setCursorPosition(500'000);
   QTest::keyClick(box_, Qt::Key_Left);
-  const int first = box_->firstVisibleCharacter();
+  const int first = FirstShownCharacter(*box_);
   QCOMPARE(first, 499'990);
   window_->setFocus();
   qt_->setText(text.mid(first, 5'000));

@@ -1,10 +1,10 @@
 #include <quirkrank/engine.h>
 #include <iostream>
 
-// What the engine installs is what its users call; the literal passes that
-// its own tests check it against stay behind.
+// What the engine gives its users, installed or as a subproject, is what they
+// call; the literal passes that its own tests check it against stay behind.
 #if __has_include(<quirkrank/bubble_passes.h>)
-#error "the literal passes, which only the engine's own tests use, are installed"
+#error "the literal passes, which only the engine's own tests use, reach its users"
 #endif
 
 int main() {

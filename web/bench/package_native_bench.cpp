@@ -1,0 +1,75 @@
+// The native engine's time on what the npm package's functions do, for
+// scripts/bench-javascript.sh, which times the package on the same series:
+// the click's steps on a series text (the package's series()), and the order
+// of its items as places (sorted()), each under the byte order of the "C"
+// collation, so that only the engine's own code is timed. Takes a count of
+// repeats and the files of the series; prints "file series|sorted
+// milliseconds" lines, medians of the repeats.
+#include <quirkrank/engine.h>
+#include <quirkrank/frontend.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <locale>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+class TextBoxes final : public quirkrank::frontend::SeriesBoxes {
+ public:
+  explicit TextBoxes(std::string series) : series_(std::move(series)) {}
+  [[nodiscard]] std::string SeriesText() const override { return series_; }
+  void SetSeriesText(std::string_view text) override { series_ = text; }
+  void SetResultText(std::string_view text) override { result_ = text; }
+  std::string series_;
+  std::string result_;
+};
+
+double MedianMilliseconds(int repeats, const std::function<std::size_t()>& work) {
+  std::vector<double> times;
+  std::size_t sink = 0;
+  for (int r = 0; r < repeats; ++r) {
+    const auto start = std::chrono::steady_clock::now();
+    sink += work();
+    times.push_back(
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+            .count());
+  }
+  std::sort(times.begin(), times.end());
+  if (sink == 0) std::puts("(nothing sorted)");
+  return times[times.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int repeats = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1;
+  for (int arg = 2; arg < argc; ++arg) {
+    std::ifstream file(argv[arg], std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(file)),
+                           std::istreambuf_iterator<char>());
+    const double series = MedianMilliseconds(repeats, [&] {
+      TextBoxes boxes(text);
+      quirkrank::frontend::ApplyQuirkRank(boxes, [](std::span<const std::string> items) {
+        return quirkrank::SortSeries(items, std::locale::classic());
+      });
+      return boxes.result_.size();
+    });
+    const std::vector<std::string> items = quirkrank::SplitSeries(text);
+    const double sorted = MedianMilliseconds(repeats, [&] {
+      const std::vector<std::string> copy(items);
+      return quirkrank::OrderSeries(copy, std::locale::classic()).size();
+    });
+    std::printf("%s series %.2f\n%s sorted %.2f\n", argv[arg], series, argv[arg], sorted);
+  }
+  std::fflush(stdout);
+  return 0;
+}
