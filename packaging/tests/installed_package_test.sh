@@ -69,7 +69,7 @@ if [ -n "$python_deb" ]; then
     "$(cd / && env -u PYTHONPATH /usr/bin/python3 -c \
       'import quirkrank; print(quirkrank.__file__); print(quirkrank.series("1 2 3"))' 2>&1)"
   check_succeeds "the installed module's files were compiled when it was installed" \
-    sh -c "ls $modules/__pycache__/__init__.cpython-*.pyc $modules/__pycache__/_errors.cpython-*.pyc"
+    sh -c "ls $modules/__pycache__/__init__.cpython-*.pyc $modules/__pycache__/_errors.cpython-*.pyc >/dev/null"
 fi
 
 package_is_gone() {
