@@ -81,7 +81,14 @@ def figure(name, rounds, engine_bench):
         }, rounds)
     # Random numbers of up to ten digits, in an int64 array.
     array = generator.integers(0, 10 ** 10, COUNT_IN_ARRAY)
-    argsort = lambda: seconds(lambda: quirkrank.argsort(array, locale="C"))  # noqa: E731
+
+    def argsort():
+        # Each timed call follows an untimed one, as the engine's process
+        # times a call that follows one of its own: after a pause, or after
+        # NumPy's one thread, the processors take a call to come up to speed.
+        quirkrank.argsort(array, locale="C")
+        return seconds(lambda: quirkrank.argsort(array, locale="C"))
+
     if name == "numpy":
         return medians({
             "quirkrank": argsort,
