@@ -32,7 +32,8 @@ int main(int argc, char* argv[]) {
   }
   try {
     std::ifstream file(argv[1], std::ios::binary | std::ios::ate);
-    std::vector<std::int64_t> numbers(static_cast<std::size_t>(file.tellg()) / sizeof(std::int64_t));
+    std::vector<std::int64_t> numbers(static_cast<std::size_t>(file.tellg()) /
+                                      sizeof(std::int64_t));
     file.seekg(0);
     file.read(reinterpret_cast<char*>(numbers.data()),
               static_cast<std::streamsize>(numbers.size() * sizeof(std::int64_t)));

@@ -41,7 +41,8 @@ std::locale CollationNamed(const std::string& name) {
   try {
     // The collation alone, as the engine's own user collation takes it: a
     // locale whose other categories are broken still collates.
-    return made.emplace(name, std::locale(std::locale::classic(), name.c_str(), std::locale::collate))
+    return made
+        .emplace(name, std::locale(std::locale::classic(), name.c_str(), std::locale::collate))
         .first->second;
   } catch (const std::runtime_error&) {
     throw UnknownLocale(name);

@@ -28,21 +28,21 @@ constexpr std::size_t kNumbersPerPiece = std::size_t{1} << 16;
 // Raises in C++ what the interpreter has raised.
 [[noreturn]] void ThrowPythonError() { throw py::error_already_set(); }
 
-// The UTF-8 of a str that holds lone surrogates, which strict UTF-8 cannot
-// carry: each is written as the three bytes of its code point, which the
-// engine refuses like any character that is not a digit. Called with the
-// UnicodeEncodeError of the strict attempt pending.
-std::string_view WrittenWithSurrogates(PyObject* text, TextStore& store) {
+}  // namespace
+
+std::string_view Utf8Of(PyObject* text, TextStore& store, bool& copied) {
+  Py_ssize_t size = 0;
+  if (const char* utf8 = PyUnicode_AsUTF8AndSize(text, &size); utf8 != nullptr)
+    return {utf8, static_cast<std::size_t>(size)};
   if (!PyErr_ExceptionMatches(PyExc_UnicodeEncodeError)) ThrowPythonError();
   PyErr_Clear();
-  const auto bytes = py::reinterpret_steal<py::object>(
-      PyUnicode_AsEncodedString(text, "utf-8", "surrogatepass"));
+  const auto bytes =
+      py::reinterpret_steal<py::object>(PyUnicode_AsEncodedString(text, "utf-8", "surrogatepass"));
   if (!bytes) ThrowPythonError();
-  return store.Add({PyBytes_AS_STRING(bytes.ptr()),
-                    static_cast<std::size_t>(PyBytes_GET_SIZE(bytes.ptr()))});
+  copied = true;
+  return store.Add(
+      {PyBytes_AS_STRING(bytes.ptr()), static_cast<std::size_t>(PyBytes_GET_SIZE(bytes.ptr()))});
 }
-
-}  // namespace
 
 std::string_view TextStore::Add(std::string_view text) {
   if (text.size() > left_) {
@@ -68,7 +68,8 @@ ObjectItems::ObjectItems(PyObject* items) {
       // An item's str() may change the list: its length is read anew at
       // every step, as a list's own iterator does.
       for (Py_ssize_t index = 0; index < size() && !stoppedAtBadItem_; ++index) {
-        PyObject* const item = list ? PyList_GET_ITEM(items, index) : PyTuple_GET_ITEM(items, index);
+        PyObject* const item =
+            list ? PyList_GET_ITEM(items, index) : PyTuple_GET_ITEM(items, index);
         objects_.push_back(item);
         Py_INCREF(item);
         Add(item);
@@ -120,13 +121,7 @@ void ObjectItems::Add(PyObject* item) {
 }
 
 std::string_view ObjectItems::TextOf(PyObject* item, bool& written) {
-  if (PyUnicode_Check(item)) {
-    Py_ssize_t size = 0;
-    if (const char* utf8 = PyUnicode_AsUTF8AndSize(item, &size); utf8 != nullptr)
-      return {utf8, static_cast<std::size_t>(size)};
-    written = true;
-    return WrittenWithSurrogates(item, written_);
-  }
+  if (PyUnicode_Check(item)) return Utf8Of(item, written_, written);
   if (PyLong_Check(item) && !PyBool_Check(item)) {
     int overflow = 0;
     const long long value = PyLong_AsLongLongAndOverflow(item, &overflow);
@@ -151,10 +146,10 @@ std::string_view ObjectItems::TextOf(PyObject* item, bool& written) {
   written = true;
   const auto text = py::reinterpret_steal<py::object>(PyObject_Str(item));
   if (!text) ThrowPythonError();
-  Py_ssize_t size = 0;
-  if (const char* utf8 = PyUnicode_AsUTF8AndSize(text.ptr(), &size); utf8 != nullptr)
-    return written_.Add({utf8, static_cast<std::size_t>(size)});
-  return WrittenWithSurrogates(text.ptr(), written_);
+  bool copied = false;
+  const std::string_view utf8 = Utf8Of(text.ptr(), written_, copied);
+  // The str() goes with this call; its text stays.
+  return copied ? utf8 : written_.Add(utf8);
 }
 
 PyObject* ObjectItems::TakeInOrder(std::span<const std::size_t> order) {
@@ -185,8 +180,8 @@ std::unique_ptr<IntegerArrayItems> IntegerArrayItems::Of(PyObject* array) {
   constexpr char kNativeOrder = std::endian::native == std::endian::little ? '<' : '>';
   if (!format.empty() && (format[0] == '@' || format[0] == '=' || format[0] == kNativeOrder))
     format.remove_prefix(1);
-  if (view.ndim != 1 || format.size() != 1 || (view.itemsize != 1 && view.itemsize != 2 &&
-                                               view.itemsize != 4 && view.itemsize != 8))
+  if (view.ndim != 1 || format.size() != 1 ||
+      (view.itemsize != 1 && view.itemsize != 2 && view.itemsize != 4 && view.itemsize != 8))
     return nullptr;
   if (std::string_view("bhilqn").find(format[0]) != std::string_view::npos) {
     items->kind_ = 'i';

@@ -31,6 +31,14 @@ class TextStore {
   std::size_t left_ = 0;
 };
 
+/// The UTF-8 of the str `text`: its own, read in place, where it has one;
+/// else, for a str that holds lone surrogates, which strict UTF-8 cannot
+/// carry, a copy in `store` with each written as the three bytes of its code
+/// point, which the engine refuses like any character that is no digit, and
+/// `copied` set. Call it with the interpreter's lock held. Throws
+/// pybind11::error_already_set for what else the encoding raises.
+std::string_view Utf8Of(PyObject* text, TextStore& store, bool& copied);
+
 /// The items of any iterable, each held by a reference of the call's own,
 /// so that another thread that changes the iterable or drops its items while
 /// the engine works frees no text that the engine reads.
@@ -96,7 +104,9 @@ class IntegerArrayItems {
   void Write();
 
   /// How many numbers the array holds.
-  [[nodiscard]] std::size_t Size() const noexcept { return static_cast<std::size_t>(view_.shape[0]); }
+  [[nodiscard]] std::size_t Size() const noexcept {
+    return static_cast<std::size_t>(view_.shape[0]);
+  }
 
   /// The items' texts, once written.
   [[nodiscard]] std::span<const std::string_view> Texts() const noexcept { return texts_; }

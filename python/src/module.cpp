@@ -4,7 +4,9 @@
 
 #include <pybind11/pybind11.h>
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
@@ -27,7 +29,7 @@ namespace py = pybind11;
 namespace quirkrank::python {
 namespace {
 
-// The fewest places worth a thread of their own when an answer is copied.
+// The fewest places worth a thread of their own when the ranks are written.
 constexpr std::size_t kPlacesPerPiece = std::size_t{1} << 18;
 
 // What a function answers with: the items in order, their places in that
@@ -63,9 +65,8 @@ py::str Decoded(std::string_view text, const char* errors) {
                                        std::string_view text) {
   py::object character;
   py::object message;
-  if (PyObject* const decoded =
-          PyUnicode_DecodeUTF8(error.character().data(),
-                               static_cast<Py_ssize_t>(error.character().size()), "strict")) {
+  if (PyObject* const decoded = PyUnicode_DecodeUTF8(
+          error.character().data(), static_cast<Py_ssize_t>(error.character().size()), "strict")) {
     character = py::reinterpret_steal<py::object>(decoded);
     message = Decoded(error.what(), "strict");
   } else {
@@ -85,15 +86,15 @@ py::str Decoded(std::string_view text, const char* errors) {
     const auto bytes = py::reinterpret_steal<py::object>(
         PyUnicode_AsEncodedString(character.ptr(), "utf-8", "surrogatepass"));
     if (!bytes) ThrowPythonError();
-    message = Decoded(EConvertError(std::string_view(PyBytes_AS_STRING(bytes.ptr()),
-                                                     static_cast<std::size_t>(
-                                                         PyBytes_GET_SIZE(bytes.ptr()))),
-                                    error.item())
-                          .what(),
-                      "surrogatepass");
+    message = Decoded(
+        EConvertError(std::string_view(PyBytes_AS_STRING(bytes.ptr()),
+                                       static_cast<std::size_t>(PyBytes_GET_SIZE(bytes.ptr()))),
+                      error.item())
+            .what(),
+        "surrogatepass");
   }
-  const py::object raised = py::reinterpret_borrow<py::object>(conversionError)(
-      message, character, item, error.item());
+  const py::object raised =
+      py::reinterpret_borrow<py::object>(conversionError)(message, character, item, error.item());
   PyErr_SetObject(conversionError, raised.ptr());
   ThrowPythonError();
 }
@@ -107,18 +108,11 @@ py::str StrArgument(py::handle argument, const char* function, const char* name)
   return py::reinterpret_borrow<py::str>(argument);
 }
 
-// A str's UTF-8: its own where it has one, else with its lone surrogates
-// written as their three bytes each, which the engine refuses.
-std::string Utf8Of(const py::str& text) {
-  Py_ssize_t size = 0;
-  if (const char* utf8 = PyUnicode_AsUTF8AndSize(text.ptr(), &size); utf8 != nullptr)
-    return {utf8, static_cast<std::size_t>(size)};
-  if (!PyErr_ExceptionMatches(PyExc_UnicodeEncodeError)) ThrowPythonError();
-  PyErr_Clear();
-  const auto bytes = py::reinterpret_steal<py::object>(
-      PyUnicode_AsEncodedString(text.ptr(), "utf-8", "surrogatepass"));
-  if (!bytes) ThrowPythonError();
-  return {PyBytes_AS_STRING(bytes.ptr()), static_cast<std::size_t>(PyBytes_GET_SIZE(bytes.ptr()))};
+// A str's UTF-8, as a string of the call's own.
+std::string Utf8Copy(const py::str& text) {
+  TextStore store;
+  bool copied = false;
+  return std::string(Utf8Of(text.ptr(), store, copied));
 }
 
 // The name of the locale whose collation `function` orders by: the one
@@ -126,7 +120,18 @@ std::string Utf8Of(const py::str& text) {
 // held.
 std::string CollationNameOf(py::handle locale, const char* function) {
   if (locale.is_none()) return CurrentCollationName();
-  return Utf8Of(StrArgument(locale, function, "locale"));
+  const py::str name = StrArgument(locale, function, "locale");
+  TextStore store;
+  bool copied = false;
+  const std::string utf8(Utf8Of(name.ptr(), store, copied));
+  if (copied) {
+    // A lone surrogate names no locale; the message shows it as Python writes it.
+    const auto escaped = py::reinterpret_steal<py::object>(
+        PyUnicode_AsEncodedString(name.ptr(), "utf-8", "backslashreplace"));
+    if (!escaped) ThrowPythonError();
+    throw UnknownLocale(PyBytes_AS_STRING(escaped.ptr()));
+  }
+  return utf8;
 }
 
 // The items of a call, in whichever form they come: an array of integers
@@ -148,9 +153,10 @@ class CallItems {
     if (array_) {
       const auto dimensions = values_.attr("ndim").cast<int>();
       if (dimensions != 1)
-        throw py::value_error("quirkrank orders the items of a one-dimensional array, not of an "
-                              "array of " +
-                              std::to_string(dimensions) + " dimensions");
+        throw py::value_error(
+            "quirkrank orders the items of a one-dimensional array, not of an "
+            "array of " +
+            std::to_string(dimensions) + " dimensions");
       numbers_ = IntegerArrayItems::Of(values_.ptr());
     }
     if (!numbers_) objects_.emplace(values_.ptr());
@@ -177,7 +183,8 @@ class CallItems {
       (void)CompareLengthOf(texts);
       throw std::logic_error("the engine accepted an item it had refused");
     }
-    OrderSeriesInto(texts, order, SortOptions{CollationNamed(collationName), CollationUse::kCheapest});
+    OrderSeriesInto(texts, order,
+                    SortOptions{CollationNamed(collationName), CollationUse::kCheapest});
   }
 
   // Raises the ConversionError of `error` for these items.
@@ -255,9 +262,11 @@ py::object Places(Answer answer, const std::string& collationName, py::handle it
     call.Order(collationName, order);
     if (call.FromArray() && ranks) {
       // Element order[k] of the ranks is k.
-      platform::ForEachPiece(order.size(), kPlacesPerPiece, [&](std::size_t begin, std::size_t end) {
-        for (std::size_t place = begin; place < end; ++place) answerPlaces[order[place]] = place;
-      });
+      platform::ForEachPiece(order.size(), kPlacesPerPiece,
+                             [&](std::size_t begin, std::size_t end) {
+                               for (std::size_t place = begin; place < end; ++place)
+                                 answerPlaces[order[place]] = place;
+                             });
     }
   } catch (const EConvertError& error) {
     call.Raise(error);
@@ -303,7 +312,7 @@ py::object Ranks(py::handle items, py::handle locale) {
 }
 
 py::str Series(py::handle text, py::handle locale) {
-  TextBoxes boxes(Utf8Of(StrArgument(text, "series", "text")));
+  TextBoxes boxes(Utf8Copy(StrArgument(text, "series", "text")));
   const std::string collationName = CollationNameOf(locale, "series");
   std::string failedItem;
   try {
@@ -324,7 +333,7 @@ py::str Series(py::handle text, py::handle locale) {
 }
 
 py::list Split(py::handle text) {
-  TextBoxes boxes(Utf8Of(StrArgument(text, "split", "text")));
+  TextBoxes boxes(Utf8Copy(StrArgument(text, "split", "text")));
   std::vector<std::string> cut;
   {
     const py::gil_scoped_release unlocked;

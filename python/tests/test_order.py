@@ -184,10 +184,13 @@ def test_a_name_leaves_the_process_locale():
     lambda name: quirkrank.argsort(["1"], locale=name),
     lambda name: quirkrank.ranks(["1"], locale=name),
     lambda name: quirkrank.series("1", locale=name)])
-@pytest.mark.parametrize("name", ["xx_XX.UTF-8", "en_US.UTF-8\0"])
-def test_refuses_an_unknown_locale(call, name):
-    with pytest.raises(ValueError, match="unknown locale 'xx_XX.UTF-8'|unknown locale 'en_US.UTF-8\\\\0'"):
+@pytest.mark.parametrize("name, shown", [
+    ("xx_XX.UTF-8", "xx_XX.UTF-8"), ("en_US.UTF-8\0", "en_US.UTF-8\\0"),
+    ("en_US.UTF-8\udc80", "en_US.UTF-8\\udc80")])
+def test_refuses_an_unknown_locale(call, name, shown):
+    with pytest.raises(ValueError) as raised:
         call(name)
+    assert str(raised.value) == f"unknown locale '{shown}' ('locale -a' lists those installed)"
 
 
 def test_refuses_arguments_of_other_types():
