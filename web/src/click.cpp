@@ -30,7 +30,11 @@ constexpr CollationUse kBrowserCollationUse = CollationUse::kModelWherePossible;
 
 std::string OrderByBrowserCollation(std::span<const std::string> items,
                                     const std::locale& collation) {
-  return SortSeries(items, collation, kBrowserCollationUse);
+  try {
+    return SortSeries(items, collation, kBrowserCollationUse);
+  } catch (const EConvertError& error) {
+    throw NamingTheSurrogate(error, items);
+  }
 }
 
 std::vector<std::size_t> PlacesByBrowserCollation(std::span<const std::string> items,
@@ -48,11 +52,7 @@ std::optional<std::string> RunClick(frontend::SeriesBoxes& boxes, const std::loc
                                     std::size_t characters) {
   try {
     frontend::ApplyQuirkRank(boxes, [&](std::span<const std::string> items) {
-      try {
-        return OrderByBrowserCollation(items, collation);
-      } catch (const EConvertError& error) {
-        throw NamingTheSurrogate(error, items);
-      }
+      return OrderByBrowserCollation(items, collation);
     });
     return std::nullopt;
   } catch (const std::bad_alloc&) {

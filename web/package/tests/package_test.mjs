@@ -182,6 +182,9 @@ describe('errors', () => {
       [['😀1'], {character: '😀', item: '😀1', index: 0}],
       [['1'.repeat(5000) + 'z', 'y'], {character: 'z', item: '1'.repeat(5000) + 'z', index: 0}],
       [[7, '1'.repeat(300) + 'é'], {character: 'é', item: '1'.repeat(300) + 'é', index: 1}],
+      // A lone surrogate, named as the item holds it.
+      [['1', '2\ud800'], {character: '\ud800', item: '2\ud800', index: 1}],
+      [['\udfff3'], {character: '\udfff', item: '\udfff3', index: 0}],
     ];
     for (const [items, fields] of cases) {
       for (const call of [sorted, argsort, ranks]) {
@@ -195,6 +198,8 @@ describe('errors', () => {
       }
     }
     assert.throws(() => series('1 2 x3'), {name: 'ConversionError', character: 'x', item: 'x3', index: 2});
+    assert.throws(() => series('1 \ud8003'), {name: 'ConversionError', character: '\ud800',
+      item: '\ud8003', index: 1, message: "'\ud800' is not a valid integer value"});
   });
 
   test('a series too large for the memory, and then a normal call', () => {
