@@ -22,7 +22,6 @@
 #include "quirkrank/frontend.h"
 #include "quirkrank/platform/buffer.h"
 #include "quirkrank/platform/parallel.h"
-#include "text_boxes.h"
 
 namespace py = pybind11;
 
@@ -312,7 +311,7 @@ py::object Ranks(py::handle items, py::handle locale) {
 }
 
 py::str Series(py::handle text, py::handle locale) {
-  TextBoxes boxes(Utf8Copy(StrArgument(text, "series", "text")));
+  frontend::TextBoxes boxes(Utf8Copy(StrArgument(text, "series", "text")));
   const std::string collationName = CollationNameOf(locale, "series");
   std::string failedItem;
   try {
@@ -333,7 +332,7 @@ py::str Series(py::handle text, py::handle locale) {
 }
 
 py::list Split(py::handle text) {
-  TextBoxes boxes(Utf8Copy(StrArgument(text, "split", "text")));
+  frontend::TextBoxes boxes(Utf8Copy(StrArgument(text, "split", "text")));
   std::vector<std::string> cut;
   {
     const py::gil_scoped_release unlocked;

@@ -24,7 +24,6 @@
 #include "quirkrank/engine.h"
 #include "quirkrank/frontend.h"
 #include "series_cases.h"
-#include "text_boxes.h"
 
 namespace {
 
@@ -77,7 +76,7 @@ std::string Json(const Items& items) {
 // What the click makes of `text` under byte order: the items it cuts, and
 // the result or the error, as a JSON object.
 std::string Click(const std::string& text) {
-  quirkrank::python::TextBoxes boxes(text);
+  quirkrank::frontend::TextBoxes boxes(text);
   Items cut;
   std::string outcome;
   try {
