@@ -13,6 +13,7 @@ import {dirname, join} from 'node:path';
 import {fileURLToPath} from 'node:url';
 
 import {serve} from '../tools/serve.mjs';
+import {loadExpectations} from './expectations.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const require = createRequire(import.meta.url);
@@ -38,27 +39,7 @@ const layout = JSON.parse(readFileSync(join(here, '../../frontend/layout/Form1.j
 const control = (name) => layout.controls.find((c) => c.name === name);
 
 // What the engine's own code expects of a click, under node's Intl.Collator.
-const expectations = await require(option('--expectations'))();
-function expected(series, languages, byPasses = true) {
-  const withString = (text, use) => {
-    const size = expectations.lengthBytesUTF8(text) + 1;
-    const pointer = expectations._malloc(size);
-    expectations.stringToUTF8(text, pointer, size);
-    try {
-      return use(pointer);
-    } finally {
-      expectations._free(pointer);
-    }
-  };
-  const known = withString(series, (s) => withString(languages.join(','),
-      (l) => expectations._quirkrank_expect(s, l, byPasses)));
-  if (!known) throw new Error(`no expectations for languages ${languages}`);
-  return {
-    series: expectations.UTF8ToString(expectations._quirkrank_expected_series()),
-    result: expectations.UTF8ToString(expectations._quirkrank_expected_result()),
-    report: expectations.UTF8ToString(expectations._quirkrank_expected_report()),
-  };
-}
+const expected = await loadExpectations(option('--expectations'));
 
 // Checks: every failure is printed and fails the run at its end.
 let failures = 0;
