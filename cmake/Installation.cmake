@@ -7,11 +7,18 @@
 function(quirkrank_install_program target)
   install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT application)
   if(NOT WIN32)
-    set(installed "\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:${target}>")
-    install(CODE "execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment \"${installed}\"
-                  COMMAND_ERROR_IS_FATAL ANY)"
-      COMPONENT application)
+    quirkrank_remove_comment_section(${target} ${CMAKE_INSTALL_BINDIR} application)
   endif()
+endfunction()
+
+# quirkrank_remove_comment_section(<target> <destination> <component> [EXCLUDE_FROM_ALL]):
+# removes the .comment section from the installed file of <target> in
+# <destination>, as part of <component>.
+function(quirkrank_remove_comment_section target destination component)
+  set(installed "\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${destination}/$<TARGET_FILE_NAME:${target}>")
+  install(CODE "execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment \"${installed}\"
+                COMMAND_ERROR_IS_FATAL ANY)"
+    COMPONENT ${component} ${ARGN})
 endfunction()
 
 # quirkrank_install_manual_page(<page>.<section>.in): fills in the page's

@@ -1,11 +1,14 @@
 #!/bin/sh
 # The web page's figures, in headless Chromium and Firefox ESR, as a
-# Markdown table of medians over repeats, ratios measured in one run: the
-# engine in WebAssembly in Chromium against the same program built natively
-# and run on one processor; the page ready against a bare page of the same
-# five controls; the files' compressed size; a key press in a box of a MiB,
-# in the page and in the bare page;
-# and the click on a MiB against setting both boxes' texts.
+# Markdown table of medians over repeats (QUIRKRANK_BENCH_REPEATS, 31 by
+# default), ratios measured in one run, each against what the browser takes
+# anyway: the engine in WebAssembly in Chromium against the same program
+# built natively and run on one processor; the files' compressed size; the
+# page ready against the same page with an empty module, and against a bare
+# page of the same five controls without a script; a key press in a box of a
+# MiB, in the page and in the bare page; and the click on a MiB against
+# setting both boxes' texts. QUIRKRANK_BENCH_SAMPLES=FILE also writes every
+# time taken into FILE, as JSON, for the spread behind the medians.
 set -eu
 cd "$(dirname "$0")/.."
 [ -f build/web/CMakeCache.txt ] || cmake --preset web

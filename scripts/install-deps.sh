@@ -10,10 +10,11 @@
 #   windows     cross-build the Windows programs and run them under Wine
 #   web         build the web page and test it in browsers
 #   benchmarks  the benchmarks and the scripts that time them
+#   python      build the Python module and its wheel, and test them
 set -eu
 
 usage() {
-  echo "usage: $0 [window|tests|windows|web|benchmarks]..." >&2
+  echo "usage: $0 [window|tests|windows|web|benchmarks|python]..." >&2
   exit 2
 }
 
@@ -86,10 +87,19 @@ benchmarks_packages="
   libbenchmark-dev hyperfine time
 "
 
-if [ $# -eq 0 ]; then set -- window tests windows web benchmarks; fi
+# The Python module is built with pybind11 against Debian's Python 3 and its
+# headers, and its wheel packed with Debian's wheel tool; its tests run under
+# pytest, with NumPy and pandas, and install the wheel into a fresh virtual
+# environment (python3-venv).
+python_packages="$build_tools
+  build-essential pybind11-dev python3-dev python3-wheel
+  python3-pytest python3-numpy python3-pandas python3-venv
+"
+
+if [ $# -eq 0 ]; then set -- window tests windows web benchmarks python; fi
 for purpose in "$@"; do
   case "$purpose" in
-    window | tests | windows | web | benchmarks) ;;
+    window | tests | windows | web | benchmarks | python) ;;
     -h | --help) usage ;;
     *)
       echo "$0: unknown purpose '$purpose'" >&2
@@ -115,6 +125,7 @@ for purpose in $purposes; do
     windows) packages="$packages $windows_packages" ;;
     web) packages="$packages $web_packages" ;;
     benchmarks) packages="$packages $benchmarks_packages" ;;
+    python) packages="$packages $python_packages" ;;
   esac
 done
 

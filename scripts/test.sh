@@ -7,7 +7,8 @@
 # the output is CTest's for the development build.
 #
 # usage: scripts/test.sh [SUITE...]
-#   linux    the sanitizer build (asan) and the development build (dev)
+#   linux    the sanitizer build (asan) and the development build (dev, with the
+#            Python module's tests)
 #   windows  the Windows builds (windows-x86, windows-x64), under Wine
 #   web      the web page (web)
 set -eu
@@ -30,7 +31,7 @@ for suite in "$@"; do
   case "$suite" in
     linux)
       first=asan last=dev
-      purposes="$purposes window tests"
+      purposes="$purposes window tests python"
       ;;
     windows)
       middle="$middle windows-x86 windows-x64"

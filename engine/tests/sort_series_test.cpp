@@ -9,6 +9,7 @@
 #include "order/sort_series.h"
 #include "quirkrank/bubble_passes.h"
 #include "quirkrank/engine.h"
+#include "series_cases.h"
 #include "test_cases.h"
 #include "test_threads.h"
 #include "tuning.h"
@@ -21,9 +22,10 @@ using quirkrank::detail::CollationPath;
 using quirkrank::detail::ReplayStrategy;
 using quirkrank::testing::CaseName;
 using quirkrank::testing::ExpectConvertError;
-using quirkrank::testing::NamedCase;
+using quirkrank::testing::FailureCase;
+using quirkrank::testing::Repeat;
+using quirkrank::testing::SortCase;
 using Items = std::vector<std::string>;
-using namespace std::string_literals;
 
 std::string SortBytewise(const Items& items) { return SortSeries(items, std::locale::classic()); }
 
@@ -55,6 +57,15 @@ std::string OrderViewsBytewise(const Items& items) {
                                        quirkrank::OrderSeries(views, std::locale::classic()));
 }
 
+// The order written into places of the caller's, joined; every place is
+// set to one that no item has first, so that a place left unwritten shows.
+std::string OrderIntoBytewise(const Items& items) {
+  const std::vector<std::string_view> views(items.begin(), items.end());
+  std::vector<std::size_t> order(views.size(), views.size());
+  quirkrank::OrderSeriesInto(views, order, quirkrank::SortOptions{std::locale::classic()});
+  return JoinInOrder<std::string_view>(views, order);
+}
+
 // Every form with every step forced onto threads, in pieces of one item and up.
 std::vector<std::function<std::string(const Items&)>> ThreadedSorts() {
   std::vector<std::function<std::string(const Items&)>> sorts;
@@ -65,6 +76,14 @@ std::vector<std::function<std::string(const Items&)>> ThreadedSorts() {
           views, quirkrank::detail::OrderSeries(std::span<const std::string_view>(views),
                                                 std::locale::classic(), ReplayStrategy::kCheapest,
                                                 CollationPath::kCheapest, threads));
+    });
+    sorts.emplace_back([threads](const Items& items) {
+      const std::vector<std::string_view> views(items.begin(), items.end());
+      std::vector<std::size_t> order(views.size(), views.size());
+      quirkrank::detail::OrderSeriesInto(views, order, std::locale::classic(),
+                                         ReplayStrategy::kCheapest, CollationPath::kCheapest,
+                                         threads);
+      return JoinInOrder<std::string_view>(views, order);
     });
     sorts.emplace_back([threads](const Items& items) {
       return quirkrank::detail::SortSeries(std::span<const std::string>(items),
@@ -81,17 +100,6 @@ std::vector<std::function<std::string(const Items&)>> ThreadedSorts() {
   return sorts;
 }
 
-std::string Repeat(const std::string& piece, std::size_t times) {
-  std::string text;
-  for (std::size_t i = 0; i < times; ++i) text += piece;
-  return text;
-}
-
-struct SortCase : NamedCase {
-  Items items;
-  std::string result;
-};
-
 class SortSeriesTest : public testing::TestWithParam<SortCase> {};
 
 TEST_P(SortSeriesTest, OrdersBySpelledPrefix) {
@@ -99,55 +107,31 @@ TEST_P(SortSeriesTest, OrdersBySpelledPrefix) {
   EXPECT_EQ(SortViewsBytewise(GetParam().items), GetParam().result);
   EXPECT_EQ(OrderBytewise(GetParam().items), GetParam().result);
   EXPECT_EQ(OrderViewsBytewise(GetParam().items), GetParam().result);
+  EXPECT_EQ(OrderIntoBytewise(GetParam().items), GetParam().result);
   for (const auto& sort : ThreadedSorts())
     EXPECT_EQ(sort(GetParam().items), GetParam().result) << "on threads";
   EXPECT_EQ(quirkrank::SortSeriesByPasses(GetParam().items, std::locale::classic()),
             GetParam().result);
 }
 
-// 333 ones spell 999 letters, so a key of them and more fills the whole
-// compared length of 1000 with " oneone...one".
-const std::string kOnes = Repeat("1", 333);
+INSTANTIATE_TEST_SUITE_P(Series, SortSeriesTest, testing::ValuesIn(quirkrank::testing::SortCases()),
+                         CaseName());
 
-INSTANTIATE_TEST_SUITE_P(
-    Series, SortSeriesTest,
-    testing::Values(
-        SortCase{{"Empty"}, {}, ""}, SortCase{{"Single"}, {"4"}, "4 "},
-        SortCase{{"OneTwoThree"}, {"1", "2", "3"}, "1 3 2 "},
-        SortCase{
-            {"Digits"}, {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"}, "8 5 4 9 1 7 6 3 2 0 "},
-        SortCase{{"Descending"}, {"5", "4", "3", "2", "1"}, "5 4 1 3 2 "},
-        SortCase{{"TieSwaps"}, {"1", "10"}, "10 1 "},
-        SortCase{{"TieSwapsBack"}, {"10", "1"}, "1 10 "},
-        SortCase{{"AllTiedComesOutReversed"}, {"2", "22", "222"}, "222 22 2 "},
-        SortCase{{"LongerShortestKey"}, {"12", "3"}, "12 3 "},
-        SortCase{{"LongerShortestKeyReversed"}, {"3", "12"}, "12 3 "},
-        SortCase{{"LeadingZerosAreSpelled"}, {"007", "7"}, "7 007 "},
-        SortCase{{"EmptyItemTiesEverything"}, {"3", "", "1"}, "1  3 "},
-        SortCase{{"OnlyEmptyItems"}, {"", ""}, "  "},
-        SortCase{{"Duplicates"}, {"4", "4", "8", "4"}, "8 4 4 4 "},
-        // " five" against " four": five letters compared, first letters tie.
-        SortCase{{"FourLettersCompared"}, {"4", "5", "43"}, "5 43 4 "},
-        // Compared length 5: "13" and "12" tie as " onet", below "10"'s " onez".
-        SortCase{{"CutInsideASecondWord"}, {"5", "13", "10", "12"}, "5 12 13 10 "},
-        SortCase{
-            {"BeyondOneThousandTies"}, {kOnes + "2", kOnes + "0"}, kOnes + "0 " + kOnes + "2 "},
-        SortCase{
-            {"BeforeOneThousandDiffers"},
-            {Repeat("1", 332) + "2" + Repeat("1", 10), Repeat("1", 332) + "1" + Repeat("1", 10)},
-            Repeat("1", 343) + " " + Repeat("1", 332) + "2" + Repeat("1", 10) + " "}),
-    CaseName());
-
-struct FailureCase : NamedCase {
-  Items items;
-  std::string message;
-  std::size_t item = 0;  // the place of the item that holds the character
-};
+TEST(OrderSeriesIntoTest, RefusesPlacesOfAnotherNumber) {
+  const std::vector<std::string_view> items = {"1", "2", "3"};
+  for (const std::size_t size : {std::size_t{0}, std::size_t{2}, std::size_t{4}}) {
+    std::vector<std::size_t> order(size);
+    EXPECT_THROW(quirkrank::OrderSeriesInto(items, order), std::invalid_argument) << size;
+  }
+  std::vector<std::size_t> none;
+  EXPECT_NO_THROW(quirkrank::OrderSeriesInto({}, none));
+}
 
 class SortSeriesFailureTest : public testing::TestWithParam<FailureCase> {};
 
 TEST_P(SortSeriesFailureTest, NamesTheFirstCharacterThatIsNotADigit) {
-  for (const auto sort : {SortBytewise, SortViewsBytewise, OrderBytewise, OrderViewsBytewise})
+  for (const auto sort :
+       {SortBytewise, SortViewsBytewise, OrderBytewise, OrderViewsBytewise, OrderIntoBytewise})
     ExpectConvertError([&] { return sort(GetParam().items); }, GetParam().message, GetParam().item);
   // Pieces on threads each stop at their own first bad item; the earliest
   // piece's decides, and names the same character.
@@ -158,82 +142,8 @@ TEST_P(SortSeriesFailureTest, NamesTheFirstCharacterThatIsNotADigit) {
       GetParam().message, GetParam().item);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Items, SortSeriesFailureTest,
-    testing::Values(
-        FailureCase{{"Letter"}, {"x"}, "'x' is not a valid integer value"},
-        FailureCase{{"MinusSign"}, {"-5"}, "'-' is not a valid integer value"},
-        FailureCase{{"PlusSign"}, {"+5"}, "'+' is not a valid integer value"},
-        FailureCase{{"HexMarker"}, {"0x1F"}, "'x' is not a valid integer value"},
-        FailureCase{{"QuotedBlank"}, {"1 2"}, "' ' is not a valid integer value"},
-        FailureCase{{"AfterGoodItems"}, {"1", "2", "x"}, "'x' is not a valid integer value", 2},
-        FailureCase{{"FirstInItemOrder"}, {"1", "2b", "c"}, "'b' is not a valid integer value", 1},
-        FailureCase{{"FirstWithinItem"}, {"12ab"}, "'a' is not a valid integer value"},
-        FailureCase{{"AfterAnEmptyItem"}, {"", "7?"}, "'?' is not a valid integer value", 1},
-        FailureCase{{"TwoByteCharacter"}, {"1\xC3\xA9"}, "'\xC3\xA9' is not a valid integer value"},
-        FailureCase{{"ArabicIndicDigit"}, {"\xD9\xA3"}, "'\xD9\xA3' is not a valid integer value"},
-        FailureCase{
-            {"FullwidthDigit"}, {"\xEF\xBC\x91"}, "'\xEF\xBC\x91' is not a valid integer value"},
-        FailureCase{{"NoBreakSpace"}, {"1\xC2\xA0"}, "'\xC2\xA0' is not a valid integer value"},
-        FailureCase{{"FourByteCharacter"},
-                    {"\xF0\x9F\x98\x80"
-                     "1"},
-                    "'\xF0\x9F\x98\x80' is not a valid integer value"},
-        FailureCase{{"InvalidByte"}, {"\xFF\xBF"}, "'\xFF' is not a valid integer value"},
-        FailureCase{{"LoneContinuationByte"}, {"\x80\x80"}, "'\x80' is not a valid integer value"},
-        FailureCase{{"TruncatedSequence"}, {"\xE2\x82"}, "'\xE2' is not a valid integer value"},
-        FailureCase{{"OverlongForm"}, {"\xC0\xB1"}, "'\xC0' is not a valid integer value"},
-        FailureCase{{"Surrogate"}, {"\xED\xA0\x80"}, "'\xED' is not a valid integer value"},
-        FailureCase{{"BeyondUnicode"}, {"\xF4\x90\x80\x80"}, "'\xF4' is not a valid integer value"},
-        FailureCase{{"Nul"}, {"1\0"s}, "'\\0' is not a valid integer value"},
-        FailureCase{{"FarBeyondTheComparedPrefix"},
-                    {"1", Repeat("7", 5000) + "z" + Repeat("y", 20)},
-                    "'z' is not a valid integer value",
-                    1},
-        // Long items are checked beyond their first digits only while they
-        // are copied into the result, in sorted order; the error still names
-        // the first bad character in item order.
-        FailureCase{{"LongItemBeforeABadShortItem"},
-                    {Repeat("7", 5000) + "z", "x"},
-                    "'z' is not a valid integer value"},
-        FailureCase{{"BadShortItemBeforeALongItem"},
-                    {"x", Repeat("7", 5000) + "z"},
-                    "'x' is not a valid integer value"},
-        FailureCase{{"TiedLongItemsComeOutReversed"},
-                    {Repeat("1", 400) + "a", Repeat("1", 400) + "b"},
-                    "'a' is not a valid integer value"},
-        FailureCase{{"LongItemAmongManyShortOnes"},
-                    [] {
-                      Items items(1000, "1");
-                      items[500] = Repeat("7", 5000) + "z";
-                      items[700] = Repeat("7", 5000) + "y";
-                      return items;
-                    }(),
-                    "'z' is not a valid integer value",
-                    500},
-        // The bad short item stops the first pass; the long item before it,
-        // in another piece, holds the first bad character beyond its first
-        // digits.
-        FailureCase{{"LongItemInAnEarlierPiece"},
-                    [] {
-                      Items items(1000, "1");
-                      items[100] = Repeat("7", 5000) + "z";
-                      items[800] = "x";
-                      items[900] = "y";
-                      return items;
-                    }(),
-                    "'z' is not a valid integer value",
-                    100},
-        FailureCase{{"BadItemsInEveryPiece"},
-                    [] {
-                      Items items(60, "12");
-                      for (std::size_t i = 13; i < items.size(); i += 7) items[i] = "3#";
-                      items[13] = "4?";
-                      return items;
-                    }(),
-                    "'?' is not a valid integer value",
-                    13}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(Items, SortSeriesFailureTest,
+                         testing::ValuesIn(quirkrank::testing::FailureCases()), CaseName());
 
 TEST(SortSeriesFailureTest, FindsTheCharacterAtEveryOffsetOfALongItem) {
   // Long items are checked many bytes at a time; a bad byte must be found,

@@ -13,14 +13,9 @@
 #include <utility>
 
 #include "quirkrank/engine.h"
+#include "series_cases.h"
 
 namespace quirkrank::testing {
-
-/// The base of a table's case: its name, which failures print and which
-/// names the test.
-struct NamedCase {
-  std::string name;
-};
 
 template <std::derived_from<NamedCase> Case>
 void PrintTo(const Case& c, std::ostream* out) {

@@ -8,7 +8,11 @@ import puppeteer from 'puppeteer-core';
 import {serve} from '../tools/serve.mjs';
 
 const [site, engineBench, nativeTimes] = process.argv.slice(2);
-const repeats = Number(process.env.QUIRKRANK_BENCH_REPEATS || 7);
+const repeats = Number(process.env.QUIRKRANK_BENCH_REPEATS || 31);
+// Every time taken, by figure, as JSON into this file, for a look at the
+// spread of the figures behind their medians.
+const samplesFile = process.env.QUIRKRANK_BENCH_SAMPLES;
+const samples = {};
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const ms = (value) => `${value.toFixed(1)} ms`;
 
@@ -24,8 +28,18 @@ const bareIndex = index.replace(/<script>[^]*?<\/script>\n/, '')
 if (/<script|rel="preload"/.test(bareIndex) || bareIndex === index) throw new Error('bench.mjs: no bare page made of index.html');
 writeFileSync(join(bare, 'index.html'), bareIndex);
 
+// The same page with an empty module (the 8 bytes of a valid one, which
+// exports nothing): what the browser takes anyway to fetch and compile a
+// module and to start a worker, the page's own engine aside. It is ready
+// when it has compiled that module; its worker then stops, as it finds no
+// engine in it.
+const empty = mkdtempSync(join(tmpdir(), 'quirkrank-empty-'));
+for (const file of readdirSync(site)) copyFileSync(join(site, file), join(empty, file));
+writeFileSync(join(empty, 'quirkRank.wasm'), Uint8Array.of(0x00, 0x61, 0x73, 0x6d, 0x01, 0x00, 0x00, 0x00));
+
 const server = await serve({folder: site});
 const bareServer = await serve({folder: bare});
+const emptyServer = await serve({folder: empty});
 const launch = (name) => name === 'chromium'
   ? puppeteer.launch({executablePath: '/usr/bin/chromium', headless: true,
     args: process.getuid?.() === 0 ? ['--no-sandbox'] : []})
@@ -49,6 +63,7 @@ for (const name of ['chromium', 'firefox']) {
   const ready = [];
   const engineReady = [];
   const bareLoad = [];
+  const emptyReady = [];
   await page.evaluateOnNewDocument(() => {
     const marks = {ready: 'readyAt', engineReady: 'engineReadyAt'};
     new MutationObserver((_, observer) => {
@@ -65,16 +80,25 @@ for (const name of ['chromium', 'firefox']) {
     await navigator.serviceWorker.register('service-worker.js');
     await navigator.serviceWorker.ready;
   });
-  await page.goto(server.url);
-  await page.waitForSelector('html[data-engine-ready]');
-  await page.evaluate(async () => {
-    await navigator.serviceWorker.ready;
-  });
+  for (const url of [emptyServer.url, server.url]) {
+    await page.goto(url);
+    await page.waitForSelector('html[data-ready]');
+    await page.evaluate(async () => {
+      await navigator.serviceWorker.ready;
+    });
+  }
+  const readyOrLoaded = () => page.evaluate(() => Math.max(window.readyAt,
+      performance.getEntriesByType('navigation')[0].loadEventEnd));
   for (let i = 0; i < repeats; ++i) {
     await page.goto(bareServer.url);
     await loaded();
     if (!await page.evaluate(() => !!navigator.serviceWorker.controller)) throw new Error('bench.mjs: the bare page not from its cache');
     bareLoad.push(await page.evaluate(() => performance.getEntriesByType('navigation')[0].loadEventEnd));
+    await page.goto(emptyServer.url);
+    await page.waitForSelector('html[data-ready]');
+    await loaded();
+    if (!await page.evaluate(() => !!navigator.serviceWorker.controller)) throw new Error('bench.mjs: the empty module\'s page not from its cache');
+    emptyReady.push(await readyOrLoaded());
     await page.goto(server.url);
     await page.waitForSelector('html[data-engine-ready]');
     await loaded();
@@ -83,6 +107,10 @@ for (const name of ['chromium', 'firefox']) {
     ready.push(Math.max(readyAt, load));
     engineReady.push(Math.max(engineReadyAt, load));
   }
+  Object.assign(samples, {[`${name} ready`]: ready, [`${name} empty module ready`]: emptyReady,
+    [`${name} bare page loaded`]: bareLoad, [`${name} worker answered`]: engineReady});
+  rows.push([`${name}: page ready (compiled, a click served) / the same with an empty module`, ms(median(ready)),
+    ms(median(emptyReady)), (median(ready) / median(emptyReady)).toFixed(2)]);
   rows.push([`${name}: page ready (compiled, a click served) / bare page loaded`, ms(median(ready)),
     ms(median(bareLoad)), (median(ready) / median(bareLoad)).toFixed(2)]);
   rows.push([`${name}: page ready, the worker answered / bare page loaded`, ms(median(engineReady)),
@@ -111,10 +139,13 @@ for (const name of ['chromium', 'firefox']) {
       await page.keyboard.press('5');
       await new Promise((done) => setTimeout(done, 200));
     }
-    return median(await page.evaluate(() => window.keyTimes));
+    return page.evaluate(() => window.keyTimes);
   };
-  const bareKey = await keyPress(bareServer.url);
-  const pageKey = await keyPress(server.url);
+  const bareKeys = await keyPress(bareServer.url);
+  const pageKeys = await keyPress(server.url);
+  Object.assign(samples, {[`${name} key press`]: pageKeys, [`${name} bare page key press`]: bareKeys});
+  const bareKey = median(bareKeys);
+  const pageKey = median(pageKeys);
   rows.push([`${name}: key press in a box of a MiB / the same in the bare page`, ms(pageKey), ms(bareKey),
     (pageKey / bareKey).toFixed(2)]);
   await page.waitForSelector('html[data-engine-ready]');
@@ -148,12 +179,14 @@ for (const name of ['chromium', 'firefox']) {
       requestAnimationFrame(() => setTimeout(() => done(performance.now() - start)));
     }), rewritten, result));
   }
+  Object.assign(samples, {[`${name} click`]: clicks, [`${name} setting both boxes`]: sets});
   rows.push([`${name}: click on a MiB / setting both boxes`, ms(median(clicks)), ms(median(sets)),
     (median(clicks) / median(sets)).toFixed(2)]);
   await browser.close();
 }
 await server.close();
 await bareServer.close();
+await emptyServer.close();
 
 // The engine's program in Chromium against its native build on one processor.
 {
@@ -178,6 +211,7 @@ await bareServer.close();
   await engineServer.close();
 }
 
+if (samplesFile) writeFileSync(samplesFile, JSON.stringify(samples));
 console.log(`| Figure (median of ${repeats}) | Measured | Against | Ratio |`);
 console.log('|---|---|---|---|');
 for (const row of rows) console.log(`| ${row.join(' | ')} |`);

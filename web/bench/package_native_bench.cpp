@@ -23,16 +23,6 @@
 
 namespace {
 
-class TextBoxes final : public quirkrank::frontend::SeriesBoxes {
- public:
-  explicit TextBoxes(std::string series) : series_(std::move(series)) {}
-  [[nodiscard]] std::string SeriesText() const override { return series_; }
-  void SetSeriesText(std::string_view text) override { series_ = text; }
-  void SetResultText(std::string_view text) override { result_ = text; }
-  std::string series_;
-  std::string result_;
-};
-
 double MedianMilliseconds(int repeats, const std::function<std::size_t()>& work) {
   std::vector<double> times;
   std::size_t sink = 0;
@@ -57,11 +47,11 @@ int main(int argc, char** argv) {
     const std::string text((std::istreambuf_iterator<char>(file)),
                            std::istreambuf_iterator<char>());
     const double series = MedianMilliseconds(repeats, [&] {
-      TextBoxes boxes(text);
+      quirkrank::frontend::TextBoxes boxes(text);
       quirkrank::frontend::ApplyQuirkRank(boxes, [](std::span<const std::string> items) {
         return quirkrank::SortSeries(items, std::locale::classic());
       });
-      return boxes.result_.size();
+      return boxes.ResultText().size();
     });
     const std::vector<std::string> items = quirkrank::SplitSeries(text);
     const double sorted = MedianMilliseconds(repeats, [&] {

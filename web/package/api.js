@@ -9,9 +9,9 @@
 // decimal digits. A series' text crosses as bytes when it is ASCII, which a
 // series of digits is, and as UTF-16 units otherwise, which the module
 // crosses into UTF-8 by the page's own rule, so that a lone surrogate in an
-// item comes back from split() unchanged. (An item that holds one can only
-// fail: the encoder makes it U+FFFD, which the engine names as it names the
-// surrogate.)
+// item comes back from split() unchanged, and a failure names it. (An item
+// that holds one can only fail; the encoder makes it U+FFFD, and the failure
+// names the character as the item holds it.)
 import createQuirkRank from './engine.js';
 
 /** An item character that is not a digit 0 to 9, as the engine reports it. */
@@ -97,6 +97,21 @@ function itemsOf(items) {
     }
   }
   return {values, units, bigints};
+}
+
+// Gives a conversion failure of the order the item as given, and names its
+// first character that is not a digit as the item holds it: the encoder
+// that wrote the item makes a lone surrogate U+FFFD, which the engine names.
+function namingWhatTheItemHolds(error, item) {
+  error.item = item;
+  for (const character of item) {
+    if (character >= '0' && character <= '9') continue;
+    if (character !== error.character) {
+      error.message = error.message.replace(`'${error.character}'`, `'${character}'`);
+      error.character = character;
+    }
+    return;
+  }
 }
 
 function checkOptions(options) {
@@ -310,7 +325,7 @@ export async function start(compiled) {
     try {
       return outcomeOf(() => engine._quirkrank_package_order(block, count, collation, characters)).result;
     } catch (error) {
-      if (error instanceof ConversionError) error.item = values[error.index];
+      if (error instanceof ConversionError) namingWhatTheItemHolds(error, values[error.index]);
       throw error;
     } finally {
       finishOrder = undefined;

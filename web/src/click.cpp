@@ -4,10 +4,23 @@
 #include <new>
 
 #include <quirkrank/engine.h>
+#include <quirkrank/utf16.h>
 
 namespace quirkrank::web {
-
 namespace {
+
+// The boxes hold UTF-16, and the series a lone surrogate of theirs in its
+// three bytes (utf16.h), of which the engine, which reads UTF-8, names the
+// first as the bad character: the report names the surrogate, as the box
+// holds it.
+EConvertError NamingTheSurrogate(const EConvertError& error, std::span<const std::string> items) {
+  const std::string& item = items[error.item()];
+  const std::size_t at = item.find_first_not_of("0123456789");
+  if (at != std::string::npos && item.compare(at, 1, error.character()) == 0 &&
+      frontend::IsSurrogateAt(item, at))
+    return EConvertError(std::string_view(item).substr(at, 3), error.item());
+  return error;
+}
 
 // Intl.Collator compares level by level, with contractions such as
 // Albanian's "th", as the locales that the model's check was made for.
@@ -17,7 +30,11 @@ constexpr CollationUse kBrowserCollationUse = CollationUse::kModelWherePossible;
 
 std::string OrderByBrowserCollation(std::span<const std::string> items,
                                     const std::locale& collation) {
-  return SortSeries(items, collation, kBrowserCollationUse);
+  try {
+    return SortSeries(items, collation, kBrowserCollationUse);
+  } catch (const EConvertError& error) {
+    throw NamingTheSurrogate(error, items);
+  }
 }
 
 std::vector<std::size_t> PlacesByBrowserCollation(std::span<const std::string> items,

@@ -23,7 +23,9 @@ namespace quirkrank::web {
 /// sort asks it anything, where asking a collator in JavaScript about every
 /// group of a long series would cost more than the rest of the sort. A
 /// collator that the check rejects is asked, as SortSeries asks it.
-/// Throws what SortSeries throws.
+/// Throws what SortSeries throws; an EConvertError for a lone surrogate,
+/// which a text of UTF-16 crosses into as its three bytes (utf16.h), names
+/// all three, as the box holds it, where the engine names the first.
 [[nodiscard]] std::string OrderByBrowserCollation(std::span<const std::string> items,
                                                   const std::locale& collation);
 

@@ -125,21 +125,6 @@ const std::locale& CollationNumbered(int number) {
   return Collations().at(static_cast<std::size_t>(number));
 }
 
-// The boxes of a click without a window: the series box's text, and the
-// result box's, which is what the package hands back.
-class TextBoxes final : public quirkrank::frontend::SeriesBoxes {
- public:
-  explicit TextBoxes(std::string series) : series_(std::move(series)) {}
-  [[nodiscard]] std::string SeriesText() const override { return series_; }
-  void SetSeriesText(std::string_view text) override { series_ = text; }
-  void SetResultText(std::string_view text) override { result_ = text; }
-  [[nodiscard]] const std::string& ResultText() const noexcept { return result_; }
-
- private:
-  std::string series_;
-  std::string result_;
-};
-
 // Runs a click on `text` whose items `order` orders, and hands the package
 // the result box's text when `handResult`, or fails as the click fails,
 // naming the item of a conversion error. Frees `text`, a block from malloc,
@@ -148,7 +133,7 @@ template <typename Order>
 bool Click(void* text, std::size_t length, bool utf16, bool handResult, Order order) noexcept {
   try {
     try {
-      TextBoxes boxes(TextOf(text, length, utf16));
+      quirkrank::frontend::TextBoxes boxes(TextOf(text, length, utf16));
       std::free(text);
       text = nullptr;
       std::optional<std::string> failedItem;

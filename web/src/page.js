@@ -3,7 +3,9 @@
 // reported in a modal dialog, as the toolkit's default report does.
 //
 // The build puts this script into index.html, ahead of the style sheets,
-// so that it runs as soon as the page's head arrives.
+// so that it runs as soon as the page's head arrives, and kPage before it
+// (page-names.js): the ids of the controls it works, the module's file and
+// the caption of its reports.
 //
 // The page marks itself ready (data-ready on its root) once the module is
 // compiled and the form's handlers are attached: from then on a click is
@@ -22,10 +24,18 @@
   function compileModule() {
     if (!compiledModule) {
       compiledModule = typeof WebAssembly === 'object' && WebAssembly.compileStreaming
-        ? WebAssembly.compileStreaming(fetch('quirkRank.wasm')).catch(() => null)
+        ? WebAssembly.compileStreaming(fetch(kPage.module)).catch(() => null)
         : Promise.resolve(null);
     }
     return compiledModule;
+  }
+  // A new build of the page took over from this one's (it does as soon as
+  // it is installed): a worker started from now on comes from the new
+  // build's files, and so loads the module of its own build.
+  if ('serviceWorker' in navigator) {
+    navigator.serviceWorker.addEventListener('controllerchange', () => {
+      compiledModule = Promise.resolve(null);
+    });
   }
 
   // The first worker and the compiling start at once, while the page is
@@ -50,9 +60,9 @@
     // While a click takes longer than this, the button shows that it is working.
     const kBusyAfterMilliseconds = 200;
 
-    const seriesBox = document.getElementById('Edit1');
-    const button = document.getElementById('Button1');
-    const resultBox = document.getElementById('edit2');
+    const seriesBox = document.getElementById(kPage.seriesBox);
+    const button = document.getElementById(kPage.button);
+    const resultBox = document.getElementById(kPage.resultBox);
     const dialog = document.getElementById('report');
     const dialogCaption = document.getElementById('reportCaption');
     const dialogText = document.getElementById('reportText');
@@ -65,7 +75,7 @@
 
     let worker = null;
     let ready = false;    // the worker has answered
-    let title = document.title;
+    let title = kPage.reportCaption;
     let running = false;  // a click is in the worker
     let pending = false;  // a click waits for the one running, or for the worker
     let sent = '';        // the series box's text as the running click read it
@@ -108,12 +118,13 @@
           markReady();
           if (pending) runClick();
           break;
+        case 'step':
+          setBox(message);
+          break;
         case 'done':
-          setBoxes(message.steps);
           clickEnded();
           break;
         case 'failed':
-          setBoxes(message.steps);
           // The report first, so that a click pressed meanwhile waits for it.
           showReport(message.text, message.copy);
           clickEnded();
@@ -124,16 +135,14 @@
       }
     }
 
-    // The texts that the click set, in its order.
-    function setBoxes(steps) {
-      for (const step of steps) {
-        if (step.box === 'result') {
-          resultBox.value = step.text;
-        } else if (step.text !== null && seriesBox.value === sent) {
-          // The click's rewrite of the series box, unless the user has typed
-          // into it since the click read it: what they typed stays.
-          seriesBox.value = step.text;
-        }
+    // A text that the click set, as it set it.
+    function setBox(step) {
+      if (step.box === 'result') {
+        resultBox.value = step.text;
+      } else if (step.text !== null && seriesBox.value === sent) {
+        // The click's rewrite of the series box, unless the user has typed
+        // into it since the click read it: what they typed stays.
+        seriesBox.value = step.text;
       }
     }
 

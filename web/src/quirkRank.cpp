@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <locale>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,25 +18,15 @@
 
 #include "click.h"
 #include "intl_collation.h"
+#include "module_interface.h"
 
 namespace {
 
-// What the module hands the worker: the texts of the series box and the
-// result box as a click sets them, and a failure report's text and copy.
-enum class Delivery { kSeriesText = 0, kSeriesUnchanged = 1, kResultText = 2, kReport = 3,
-                      kReportCopy = 4 };
+using quirkrank::web::Delivery;
 
-// NOLINTBEGIN: the bodies are JavaScript.
+// NOLINTBEGIN: the body is JavaScript.
 EM_JS(void, quirkrank_deliver, (int kind, const char16_t* text, std::size_t length), {
   Module['onDelivery'](kind, HEAPU16.subarray(text >> 1, (text >> 1) + length));
-});
-
-EM_JS(char*, quirkrank_lower_case, (const char* text, std::size_t size), {
-  var lower = UTF8ToString(text, size).toLowerCase();
-  var bytes = lengthBytesUTF8(lower) + 1;
-  var copy = _malloc(bytes);
-  if (copy) stringToUTF8(lower, copy, bytes);
-  return copy;
 });
 // NOLINTEND
 
@@ -44,28 +35,22 @@ void Deliver(Delivery kind, std::string_view text) {
   quirkrank_deliver(static_cast<int>(kind), units.data(), units.size());
 }
 
-// The browser's lower-casing, for the title, as String.toLowerCase() does it.
-std::string LowerCase(std::string_view text) {
-  char* lower = quirkrank_lower_case(text.data(), text.size());
-  if (lower == nullptr) throw std::bad_alloc();
-  std::string copy(lower);
-  std::free(lower);
-  return copy;
-}
-
 // The page's two boxes, as the worker sees them: the series box's text as
-// the page sent it, and every text that the click sets handed to the page
-// at once, so that the page shows each step as it happens.
+// the page sent it, read when the click reads it, after its first step
+// (which the page so shows before this long series has been read), and
+// every text that the click sets handed to the page at once, so that the
+// page shows each step as it happens.
 class PageBoxes final : public quirkrank::frontend::SeriesBoxes {
  public:
-  explicit PageBoxes(std::string series) : series_(std::move(series)) {}
+  /// Takes the series, `length` UTF-16 units in a block from malloc.
+  PageBoxes(char16_t* series, std::size_t length) : units_(series), length_(length) {}
 
-  [[nodiscard]] std::string SeriesText() const override { return series_; }
+  [[nodiscard]] std::string SeriesText() const override { return Series(); }
 
   void SetSeriesText(std::string_view text) override {
     // A long series that holds no space comes back as it went: the page
     // need not be sent a copy of what it has.
-    if (text == series_) {
+    if (text == Series()) {
       quirkrank_deliver(static_cast<int>(Delivery::kSeriesUnchanged), nullptr, 0);
       return;
     }
@@ -76,7 +61,21 @@ class PageBoxes final : public quirkrank::frontend::SeriesBoxes {
   void SetResultText(std::string_view text) override { Deliver(Delivery::kResultText, text); }
 
  private:
-  std::string series_;
+  struct Free {
+    void operator()(char16_t* units) const noexcept { std::free(units); }
+  };
+
+  const std::string& Series() const {
+    if (units_) {
+      series_ = quirkrank::frontend::Utf16ToUtf8(std::u16string_view(units_.get(), length_));
+      units_.reset();
+    }
+    return series_;
+  }
+
+  mutable std::unique_ptr<char16_t, Free> units_;
+  std::size_t length_;
+  mutable std::string series_;
 };
 
 struct PageState {
@@ -108,9 +107,7 @@ extern "C" {
 /// and returns it in UTF-8, valid until the next call; null when out of memory.
 EMSCRIPTEN_KEEPALIVE const char* quirkrank_set_title(const char* modulePath) noexcept {
   try {
-    State().title =
-        quirkrank::frontend::DefaultTitle(modulePath, quirkrank::frontend::PathStyle::kPosix,
-                                          LowerCase);
+    State().title = quirkrank::web::ReportCaption(modulePath);
     return State().title.c_str();
   } catch (...) {
     return nullptr;
@@ -160,17 +157,8 @@ EMSCRIPTEN_KEEPALIVE bool quirkrank_set_report_format(const char* button,
 /// whether it did all that; false when not even the report fitted in memory.
 EMSCRIPTEN_KEEPALIVE bool quirkrank_click(char16_t* series, std::size_t length) noexcept {
   try {
-    std::optional<std::string> report;
-    try {
-      std::string text = quirkrank::frontend::Utf16ToUtf8(std::u16string_view(series, length));
-      std::free(series);
-      series = nullptr;
-      PageBoxes boxes(std::move(text));
-      report = quirkrank::web::RunClick(boxes, State().collation, length);
-    } catch (const std::bad_alloc&) {
-      std::free(series);
-      report = quirkrank::frontend::ReportText(quirkrank::web::OutOfMemoryMessage(length));
-    }
+    PageBoxes boxes(series, length);
+    const std::optional<std::string> report = quirkrank::web::RunClick(boxes, State().collation, length);
     if (report) DeliverReport(*report);
     return true;
   } catch (...) {

@@ -7,22 +7,17 @@
 // the worker loads it itself), then
 // {type: 'languages', languages}, {type: 'click', series} and
 // {type: 'report', text}, for a report of the page's own.
-// Messages out: {type: 'ready', title}, and for each click one message,
-// {type: 'done', steps} or {type: 'failed', steps, text, copy}, whose steps
-// are the texts that the click set, in order: {box: 'series', text} (text
-// null: as it was sent) and {box: 'result', text}. They come together, so
-// that the page sets both boxes at once and draws them once.
+// Messages out: {type: 'ready', title}, and for each click the texts that
+// it sets, each as it sets it, so that the page shows each step as it
+// happens: {type: 'step', box: 'series', text} (text null: as it was sent)
+// and {type: 'step', box: 'result', text}; then {type: 'done'}, or
+// {type: 'failed', text, copy} with the report.
 //
-// The build puts the module's loader, quirkRank.js with its
-// createQuirkRank(), before this script in the worker.js that the page
-// serves, so that the worker needs no second script.
+// The build puts before this script, in the worker.js that the page serves,
+// kDelivery, the kinds of what the module hands it (worker-names.js), and
+// the module's loader, quirkRank.js with its createQuirkRank(), so that the
+// worker needs no second script.
 'use strict';
-
-const kSeriesText = 0;
-const kSeriesUnchanged = 1;
-const kResultText = 2;
-const kReport = 3;
-const kReportCopy = 4;
 
 // A text of UTF-16 units, lone surrogates included, as the module wrote it.
 // A text of Latin-1 letters only (a series of digits, commas and spaces) is
@@ -53,15 +48,27 @@ function textOf(units) {
 
 let moduleUrl = '';
 let report = null;
-let steps = [];
 
 function onDelivery(kind, units) {
   switch (kind) {
-    case kSeriesText: steps.push({box: 'series', text: textOf(units)}); break;
-    case kSeriesUnchanged: steps.push({box: 'series', text: null}); break;
-    case kResultText: steps.push({box: 'result', text: textOf(units)}); break;
-    case kReport: report = {type: 'failed', text: textOf(units)}; break;
-    case kReportCopy: report.copy = textOf(units); break;
+    case kDelivery.seriesText: postMessage({type: 'step', box: 'series', text: textOf(units)}); break;
+    case kDelivery.seriesUnchanged: postMessage({type: 'step', box: 'series', text: null}); break;
+    case kDelivery.resultText: postMessage({type: 'step', box: 'result', text: textOf(units)}); break;
+    case kDelivery.report: report = {type: 'failed', text: textOf(units)}; break;
+    case kDelivery.reportCopy: report.copy = textOf(units); break;
+  }
+}
+
+// The name of the file at `url`: its path's last segment, decoded where it
+// decodes (a folder's name may hold a '%' that no escape follows, as in
+// "/apps/100%/", which a URL keeps as it is).
+function fileName(url) {
+  const path = new URL(url).pathname;
+  const name = path.slice(path.lastIndexOf('/') + 1);
+  try {
+    return decodeURIComponent(name);
+  } catch {
+    return name;
   }
 }
 
@@ -114,7 +121,6 @@ function setLanguages(module, languages) {
 
 function click(module, series) {
   report = null;
-  steps = [];
   const pointer = series.length > 0x3fffffff ? 0 : module._malloc(series.length * 2 || 2);
   let delivered;
   if (!pointer) {
@@ -125,8 +131,7 @@ function click(module, series) {
     delivered = module._quirkrank_click(pointer, series.length);
   }
   if (!delivered) throw new RangeError('out of memory');
-  postMessage({...(report || {type: 'done'}), steps});
-  steps = [];
+  postMessage(report || {type: 'done'});
 }
 
 onmessage = async (event) => {
@@ -149,8 +154,7 @@ async function handle(module, message) {
     case 'start': {
       withString(module, message.button, (button) => withString(module, message.lineEnd,
           (lineEnd) => module._quirkrank_set_report_format(button, lineEnd)));
-      const path = decodeURIComponent(new URL(moduleUrl).pathname);
-      const title = withString(module, path,
+      const title = withString(module, fileName(moduleUrl),
           (pointer) => module.UTF8ToString(module._quirkrank_set_title(pointer)));
       postMessage({type: 'ready', title});
       // The user's collation and its check, once, after the page is ready
@@ -170,7 +174,7 @@ async function handle(module, message) {
     case 'report':
       report = null;
       withString(module, message.text, (pointer) => module._quirkrank_report(pointer));
-      if (report) postMessage({...report, steps: []});
+      if (report) postMessage(report);
       break;
   }
 }

@@ -65,7 +65,18 @@ INSTANTIATE_TEST_SUITE_P(
         ClickCase{"Letter", "1 2 x", "1,2,x", "", "'x' is not a valid integer value."},
         ClickCase{"Minus", "-5", "-5", "", "'-' is not a valid integer value."},
         ClickCase{"OutsideAscii", "7 \xC3\xA9", "7,\xC3\xA9", "",
-                  "'\xC3\xA9' is not a valid integer value."}),
+                  "'\xC3\xA9' is not a valid integer value."},
+        // A lone surrogate of the box's UTF-16 text, in its three bytes
+        // (utf16.h), is named whole; the bytes that start one otherwise are
+        // each a character of their own.
+        ClickCase{"LoneHighSurrogate", "1 \xED\xA0\x80", "1,\xED\xA0\x80", "",
+                  "'\xED\xA0\x80' is not a valid integer value."},
+        ClickCase{"LoneLowSurrogateAfterDigits", "12\xED\xBF\xBF" "3", "12\xED\xBF\xBF" "3", "",
+                  "'\xED\xBF\xBF' is not a valid integer value."},
+        ClickCase{"ALetterBeforeASurrogate", "5 x\xED\xA0\x80", "5,x\xED\xA0\x80", "",
+                  "'x' is not a valid integer value."},
+        ClickCase{"ASurrogateCutShort", "1 \xED\xA0", "1,\xED\xA0", "",
+                  "'\xED' is not a valid integer value."}),
     [](const testing::TestParamInfo<ClickCase>& info) { return info.param.name; });
 
 TEST(RunClickTest, ASeriesTooLargeForTheMemoryIsReportedAndKept) {

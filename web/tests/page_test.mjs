@@ -6,13 +6,14 @@
 // node page_test.mjs --browser chromium|firefox --group NAME --site FOLDER
 //                    --expectations expectations.cjs
 import {createHash} from 'node:crypto';
-import {cpSync, mkdtempSync, readFileSync, writeFileSync} from 'node:fs';
+import {cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {createRequire} from 'node:module';
 import {dirname, join} from 'node:path';
 import {fileURLToPath} from 'node:url';
 
 import {serve} from '../tools/serve.mjs';
+import {loadExpectations} from './expectations.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const require = createRequire(import.meta.url);
@@ -38,27 +39,7 @@ const layout = JSON.parse(readFileSync(join(here, '../../frontend/layout/Form1.j
 const control = (name) => layout.controls.find((c) => c.name === name);
 
 // What the engine's own code expects of a click, under node's Intl.Collator.
-const expectations = await require(option('--expectations'))();
-function expected(series, languages, byPasses = true) {
-  const withString = (text, use) => {
-    const size = expectations.lengthBytesUTF8(text) + 1;
-    const pointer = expectations._malloc(size);
-    expectations.stringToUTF8(text, pointer, size);
-    try {
-      return use(pointer);
-    } finally {
-      expectations._free(pointer);
-    }
-  };
-  const known = withString(series, (s) => withString(languages.join(','),
-      (l) => expectations._quirkrank_expect(s, l, byPasses)));
-  if (!known) throw new Error(`no expectations for languages ${languages}`);
-  return {
-    series: expectations.UTF8ToString(expectations._quirkrank_expected_series()),
-    result: expectations.UTF8ToString(expectations._quirkrank_expected_result()),
-    report: expectations.UTF8ToString(expectations._quirkrank_expected_report()),
-  };
-}
+const expected = await loadExpectations(option('--expectations'));
 
 // Checks: every failure is printed and fails the run at its end.
 let failures = 0;
@@ -139,6 +120,32 @@ async function clickAndWait(page) {
 }
 
 const languagesOf = (page) => page.evaluate(() => [...navigator.languages]);
+
+// The service worker in charge, its files kept.
+const kept = (page) => page.evaluate(async () => {
+  const worker = (await navigator.serviceWorker.ready).active;
+  if (worker.state !== 'activated') {
+    await new Promise((done) => worker.addEventListener('statechange', () => {
+      if (worker.state === 'activated') done();
+    }));
+  }
+});
+const cacheNames = (page) => page.evaluate(async () => (await caches.keys()).filter((n) => n.startsWith('quirkrank')));
+
+const kLaterVersion = '0000000000000001';
+// A copy of the page's folder; with `later`, as the next build makes it:
+// another page.css (which sets --build on the root), and so another version
+// of the service worker.
+function copyOfSite({later = false} = {}) {
+  const folder = mkdtempSync(join(tmpdir(), 'quirkrank-site-'));
+  cpSync(site, folder, {recursive: true});
+  if (later) {
+    const worker = join(folder, 'service-worker.js');
+    writeFileSync(worker, readFileSync(worker, 'utf8').replace(/[0-9a-f]{16}(?=')/, kLaterVersion));
+    writeFileSync(join(folder, 'page.css'), readFileSync(join(folder, 'page.css'), 'utf8') + '\n:root { --build: later; }\n');
+  }
+  return folder;
+}
 
 const groups = {
   async start(browser, url) {
@@ -322,6 +329,41 @@ const groups = {
     check('Ctrl+C copies the report', await page.evaluate(() => window.copied),
         [rule, 'quirkrank', rule, text, rule, 'OK   ', rule, ''].join('\n'));
     await page.keyboard.press('Escape');
+
+    // A lone surrogate, which both boxes keep as it is, is named as the
+    // series holds it, in the report and in its copy.
+    await page.evaluate(() => {
+      document.getElementById('Edit1').value = '1 \ud800';
+    });
+    await clickAndWait(page);
+    await page.keyboard.down('Control');
+    await page.keyboard.press('c');
+    await page.keyboard.up('Control');
+    const named = "'\\ud800' is not a valid integer value.";
+    // Every code unit beyond ASCII written as \uXXXX, so that a lone
+    // surrogate comes out of the page as it stands there.
+    check('a lone surrogate named in the report and its copy', await page.evaluate(() => [
+      document.getElementById('Edit1').value, document.getElementById('reportText').textContent, window.copied,
+    ].map((text) => text.replace(/[^\n\x20-\x7e]/g, (unit) => `\\u${unit.charCodeAt(0).toString(16).padStart(4, '0')}`))),
+    ['1,\\ud800', named, [rule, 'quirkrank', rule, named, rule, 'OK   ', rule, ''].join('\n')]);
+    await page.keyboard.press('Escape');
+
+    // The page's own report, that its engine could not start, under the
+    // caption of every other.
+    const broken = copyOfSite();
+    rmSync(join(broken, 'quirkRank.wasm'));
+    const brokenServer = await serve({folder: broken});
+    try {
+      const brokenPage = await browser.newPage();
+      await brokenPage.goto(brokenServer.url);
+      await brokenPage.waitForSelector('#report[open]', {timeout: 20000});
+      check('the report that the engine stopped, under the one caption', await brokenPage.evaluate(() => [
+        document.getElementById('reportCaption').textContent,
+        document.getElementById('reportText').textContent.startsWith("quirkRank's engine stopped")]),
+      ['quirkrank', true]);
+    } finally {
+      await brokenServer.close();
+    }
   },
 
   async keyboard(browser, url) {
@@ -387,19 +429,32 @@ const groups = {
   async busy(browser, url) {
     const page = await browser.newPage();
     // Watches, from before the page's own script, when the worker's result
-    // arrives and when the button says it is working.
+    // arrives; and holds it back from the page, while window.holdResult, so
+    // that a key typed during the click is seen before the page has it,
+    // however long the browser takes to hand the key over (Firefox paints
+    // a page whose series box holds 24 MB for some 200 ms a frame).
     await page.evaluateOnNewDocument(() => {
       const PageWorker = window.Worker;
-      window.Worker = function (...args) {
-        const worker = new PageWorker(...args);
-        worker.addEventListener('message', (event) => {
-          if (event.data.type === 'failed') window.resultArrived ??= performance.now();
-        });
-        return worker;
+      window.Worker = class extends PageWorker {
+        constructor(...args) {
+          super(...args);
+          this.addEventListener('message', (event) => {
+            if (event.data.type === 'failed') window.resultArrived ??= performance.now();
+          });
+        }
+        set onmessage(handler) {
+          super.onmessage = (event) => {
+            if (event.data.type === 'failed' && window.holdResult) window.heldResult = () => handler(event);
+            else handler(event);
+          };
+        }
       };
     });
     await page.goto(url);
     await page.waitForSelector('html[data-ready]', {timeout: 20000});
+    // A result in the result box, which the long click's first step clears.
+    await setSeries(page, '1 2 3');
+    await clickAndWait(page);
     // Long enough that the click takes well over the moment after which
     // the button shows it is working; commas, so that the series box keeps
     // its text, and a bad character at its very end, so that no long result
@@ -412,30 +467,54 @@ const groups = {
     const before = await clicksEnded(page);
     await page.evaluate(() => {
       const button = document.getElementById('Button1');
-      document.getElementById('edit2').addEventListener('input', () => {
+      const resultBox = document.getElementById('edit2');
+      resultBox.addEventListener('input', () => {
         window.typedAt ??= performance.now();
+      });
+      // When the page empties the result box: a watch on the box itself, as
+      // the test's own timers may not run while the worker works.
+      const value = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value');
+      Object.defineProperty(resultBox, 'value', {
+        get() {
+          return value.get.call(this);
+        },
+        set(text) {
+          if (text === '') window.emptiedAt ??= performance.now();
+          value.set.call(this, text);
+        },
       });
       new MutationObserver(() => {
         if (button.getAttribute('aria-busy') === 'true') window.busySince ??= performance.now();
       }).observe(button, {attributes: true});
+      window.holdResult = true;
       window.clickedAt = performance.now();
       button.click();
     });
-    // The result box answers the keyboard meanwhile.
+    // The result box answers the keyboard meanwhile: the key is seen before
+    // the page has the click's result.
     await page.focus('#edit2');
     await page.keyboard.type('a');
+    const typed = await page.waitForFunction(() => window.typedAt !== undefined, {timeout: 20000})
+        .then(() => true, () => false);
     await page.evaluate(() => new Promise((done) => setTimeout(done, 250 - (performance.now() - window.clickedAt))));
     // A second click while the first runs is queued, not lost.
     await page.evaluate(() => document.getElementById('Button1').click());
+    await page.evaluate(() => {
+      window.holdResult = false;
+      window.heldResult?.();
+    });
     await waitForClicks(page, before + 1);
     const after = await page.evaluate(() => {
       return {
         ran: window.resultArrived - window.clickedAt, busyAfter: window.busySince - window.clickedAt,
+        emptied: window.emptiedAt - window.clickedAt, typed: window.typedAt - window.clickedAt,
         busy: document.getElementById('Button1').getAttribute('aria-busy'),
-        typedBeforeResult: window.typedAt < window.resultArrived,
+        emptiedBeforeResult: window.emptiedAt < window.resultArrived,
       };
     });
-    console.log(`the click ran ${Number(after.ran).toFixed(0)} ms; busy after ${Number(after.busyAfter).toFixed(0)} ms`);
+    const at = (ms) => `${Number(ms).toFixed(0)} ms`;
+    console.log(`the click ran ${at(after.ran)}; busy after ${at(after.busyAfter)}; the result box emptied after ` +
+        `${at(after.emptied)}; a key typed after ${at(after.typed)}`);
     check('the click ran long enough to show it', after.ran > 300, true);
     // Not before its moment (a timer never fires early), and while the click
     // still ran: the page's own timer fired while the worker worked, so the
@@ -444,7 +523,9 @@ const groups = {
     // upper bound is held against it.
     check('the button showed it was working from about 200 ms on, while the click ran',
         after.busyAfter >= 190 && after.busyAfter < after.ran, true);
-    check('the result box answered the keyboard while the click ran', after.typedBeforeResult, true);
+    check('the result box answered the keyboard while the click ran', typed, true);
+    // The click's first step shows as it happens, not with the click's end.
+    check('the result box emptied while the click ran', after.emptiedBeforeResult, true);
     check('the button at rest after the click', after.busy, null);
     // The click pressed while the first ran runs once its report is closed.
     await page.click('#reportOk');
@@ -455,21 +536,54 @@ const groups = {
         [true, "'x' is not a valid integer value."]);
   },
 
+  // A phone, and the same phone at 200% zoom: the form in one column, its
+  // text at the platform's usual size, and the report, each whole on the
+  // screen and usable.
   async narrow(browser, url) {
     const page = await openPage(browser, url);
-    await page.setViewport({width: 360, height: 640});
-    const shown = await page.evaluate(() => {
-      const rects = [...document.getElementById('Form1').children].map((e) => {
-        const r = e.getBoundingClientRect();
-        return {name: e.id, left: r.left, right: r.right, top: r.top, bottom: r.bottom,
-          cut: e.scrollWidth > e.clientWidth + 1};
+    for (const width of [360, 180]) {
+      await page.setViewport({width, height: 640});
+      const shown = await page.evaluate(() => {
+        const rects = [...document.getElementById('Form1').children].map((e) => {
+          const r = e.getBoundingClientRect();
+          return {name: e.id, left: r.left, right: r.right, top: r.top, bottom: r.bottom,
+            cut: e.scrollWidth > e.clientWidth + 1, size: getComputedStyle(e).fontSize};
+        });
+        const probe = document.createElement('div');
+        probe.style.font = 'medium sans-serif';
+        document.body.append(probe);
+        const usual = getComputedStyle(probe).fontSize;
+        probe.remove();
+        return {scrollWidth: document.documentElement.scrollWidth, rects, usual};
       });
-      return {scrollWidth: document.documentElement.scrollWidth, rects};
-    });
-    check('nothing to scroll sideways', shown.scrollWidth <= 360, true);
-    for (const [i, r] of shown.rects.entries()) {
-      check(`${r.name} on the screen and whole`, [r.left >= 0, r.right <= 360, r.cut], [true, true, false]);
-      if (i > 0) check(`${r.name} below ${shown.rects[i - 1].name}`, r.top >= shown.rects[i - 1].bottom, true);
+      check(`${width} px: nothing to scroll sideways`, shown.scrollWidth <= width, true);
+      for (const [i, r] of shown.rects.entries()) {
+        check(`${width} px: ${r.name} on the screen and whole`, [r.left >= 0, r.right <= width, r.cut],
+            [true, true, false]);
+        check(`${width} px: ${r.name} in the platform's usual size`, r.size, shown.usual);
+        if (i > 0) check(`${width} px: ${r.name} below ${shown.rects[i - 1].name}`, r.top >= shown.rects[i - 1].bottom, true);
+      }
+
+      await setSeries(page, 'x');
+      await clickAndWait(page);
+      const report = await page.evaluate(() => {
+        const whole = (id) => {
+          const e = document.getElementById(id);
+          const r = e.getBoundingClientRect();
+          return r.left >= 0 && r.right <= innerWidth && r.top >= 0 && r.bottom <= innerHeight &&
+            e.scrollWidth <= e.clientWidth;
+        };
+        const ok = document.getElementById('reportOk').getBoundingClientRect();
+        return {
+          whole: ['report', 'reportCaption', 'reportText', 'reportOk'].filter((id) => !whole(id)),
+          okAtItsMiddle: document.elementFromPoint(ok.left + ok.width / 2, ok.top + ok.height / 2)?.id,
+          scrolls: document.documentElement.scrollWidth > innerWidth,
+        };
+      });
+      check(`${width} px: the report whole on the screen, its OK button where it shows`, report,
+          {whole: [], okAtItsMiddle: 'reportOk', scrolls: false});
+      await page.click('#reportOk');
+      check(`${width} px: OK closes the report`, await page.evaluate(() => document.getElementById('report').open), false);
     }
   },
 
@@ -529,60 +643,87 @@ const groups = {
         {series: '1,2,3', result: '1 3 2 ', report: ''});
   },
 
-  // A new version replaces the old one: installed beside it, in charge
-  // once no page of the old one is open, the old cache gone.
-  async update(browser) {
-    const folder = mkdtempSync(join(tmpdir(), 'quirkrank-site-'));
-    cpSync(site, folder, {recursive: true});
-    const server = await serve({folder, base: '/apps/quirkrank/'});
-    const cacheNames = (page) => page.evaluate(async () => (await caches.keys()).filter((n) => n.startsWith('quirkrank-')));
+  // Copies of the page in folders of one origin, as a host may serve them:
+  // one build and a later one side by side, and folders whose names a URL
+  // holds as they are (a bare '%', '+', parentheses) or escapes (spaces).
+  // Each works, and goes on working without a network, whichever came last.
+  async hosts(browser) {
+    const folders = {
+      '/apps/qr/': site,
+      '/apps/qr-beta/': copyOfSite({later: true}),
+      '/apps/100%/': site,
+      '/apps/quirk rank (2)+/': site,
+    };
+    const server = await serve({folders});
+    const urlOf = (base) => server.origin + base.replaceAll(' ', '%20');
+    const clickIn = async (page, what) => {
+      await page.waitForSelector('html[data-engine-ready], #report[open]', {timeout: 20000});
+      if (!check(`${what}: the engine started`, (await boxes(page)).report, '')) return;
+      await setSeries(page, '1 2 3');
+      await clickAndWait(page);
+      check(what, await boxes(page), {series: '1,2,3', result: '1 3 2 ', report: ''});
+    };
     try {
-      let page = await openPage(browser, server.url);
-      await page.evaluate(async () => {
-        await navigator.serviceWorker.ready;
-      });
+      for (const base of Object.keys(folders)) {
+        const page = await openPage(browser, urlOf(base));
+        await clickIn(page, `${base}: served, and clicked`);
+        await kept(page);
+        await page.close();
+      }
+      await server.close();
+      for (const base of Object.keys(folders)) {
+        const page = await openPage(browser, urlOf(base)).catch((error) => {
+          check(`${base}: loaded without a network`, error.message, null);
+        });
+        if (!page) continue;
+        await clickIn(page, `${base}: loaded without a network, and clicked`);
+        await page.close();
+      }
+    } finally {
+      await server.close();
+    }
+  },
+
+  // A new version replaces the old one as soon as it is installed: the open
+  // page of the old one goes on working, a reload shows the new one, and
+  // the old cache is gone.
+  async update(browser) {
+    const folder = copyOfSite();
+    const server = await serve({folder, base: '/apps/quirkrank/'});
+    try {
+      const page = await openPage(browser, server.url);
+      await kept(page);
       // Loaded again, so that the old version has a page of its own open.
       await page.reload();
       await page.waitForSelector('html[data-ready]', {timeout: 20000});
       check('the page under its service worker', await page.evaluate(() => !!navigator.serviceWorker.controller), true);
-      const old = await cacheNames(page);
-      check('one version kept', old.length, 1);
-      // The next build: another page.css, and so another cache.
-      const worker = join(folder, 'service-worker.js');
-      writeFileSync(worker, readFileSync(worker, 'utf8').replace(/quirkrank-[0-9a-f]+/, 'quirkrank-0000000000000001'));
-      writeFileSync(join(folder, 'page.css'), readFileSync(join(folder, 'page.css'), 'utf8') + '\n/* next */\n');
-      await page.evaluate(async () => {
+      check('one version kept', (await cacheNames(page)).length, 1);
+      // The next build.
+      cpSync(copyOfSite({later: true}), folder, {recursive: true});
+      check('the new version in charge once installed', await page.evaluate(async () => {
         const registration = await navigator.serviceWorker.getRegistration();
         await registration.update();
-        const installing = registration.installing || registration.waiting;
-        if (installing && installing.state !== 'installed') {
-          await new Promise((done) => installing.addEventListener('statechange', () => {
-            if (installing.state === 'installed' || installing.state === 'activated') done();
-          }));
-        }
-      });
-      check('the old version still serves its open page', (await cacheNames(page)).sort(), [...old, 'quirkrank-0000000000000001'].sort());
-      // The browser lets the new version take charge only once the old one's
-      // last page is gone, which it may tell a little after the page closed:
-      // a page opened before then is the old version's again, and keeps it
-      // in charge. So the page is closed and opened anew until it is not.
-      let inCharge = false;
-      for (let attempt = 0; attempt < 20 && !inCharge; ++attempt) {
-        await page.close();
-        await new Promise((done) => setTimeout(done, 250));
-        page = await openPage(browser, server.url);
-        inCharge = await page.waitForFunction(async () => {
-          const names = (await caches.keys()).filter((n) => n.startsWith('quirkrank-'));
-          return names.length === 1 && names[0] === 'quirkrank-0000000000000001';
-        }, {timeout: 2000, polling: 100}).then(() => true, () => false);
-      }
-      check('the new version in charge once the old one has no page open', inCharge, true);
-      await page.reload();
-      await page.waitForSelector('html[data-ready]', {timeout: 20000});
-      check('the new page.css served', await page.evaluate(async () => (await (await fetch('page.css')).text()).endsWith('/* next */\n')), true);
+        const worker = registration.installing || registration.waiting || registration.active;
+        return Promise.race([
+          new Promise((done) => {
+            if (worker.state === 'activated') done(true);
+            worker.addEventListener('statechange', () => worker.state === 'activated' && done(true));
+          }),
+          new Promise((done) => setTimeout(() => done(false), 10000)),
+        ]);
+      }), true);
       await setSeries(page, '1 2 3');
       await clickAndWait(page);
-      check('the new version clicks', await boxes(page), {series: '1,2,3', result: '1 3 2 ', report: ''});
+      check('the old page goes on clicking', await boxes(page), {series: '1,2,3', result: '1 3 2 ', report: ''});
+      await page.reload();
+      await page.waitForSelector('html[data-ready]', {timeout: 20000});
+      check('a reload shows the new version', await page.evaluate(() =>
+        getComputedStyle(document.documentElement).getPropertyValue('--build').trim()), 'later');
+      const names = await cacheNames(page);
+      check('the old version\'s cache gone', [names.length, names[0]?.endsWith(kLaterVersion)], [1, true]);
+      await setSeries(page, '3  1');
+      await clickAndWait(page);
+      check('the new version clicks', await boxes(page), {series: '3,,1', result: '1  3 ', report: ''});
     } finally {
       await server.close();
     }

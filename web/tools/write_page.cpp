@@ -1,11 +1,19 @@
 // Writes the page's form from the window's layout table, at build time:
 // index.html and manifest.webmanifest from their templates, with the
 // window's caption and the controls in the window's order under their
-// names, and form.css, which places them as designed.
+// names, and form.css, which places them as designed; and what the page's
+// scripts name, from where each name is kept: the controls that page.js
+// works, the module's file and the reports' caption (page-names.js), and
+// the kinds of what the module hands worker.js (worker-names.js).
 //
-// Usage: write_page TEMPLATE_DIR OUTPUT_DIR
+// Usage: write_page TEMPLATE_DIR SITE_DIR SCRIPT_DIR MODULE_FILE
+// writes form.css and manifest.webmanifest into SITE_DIR, and into
+// SCRIPT_DIR index.html.in (the page, its script still to be put in) and the
+// two scripts of names, each of which goes first in its script.
 #include <quirkrank/form_layout.h>
 #include <quirkrank/frontend.h>
+
+#include "module_interface.h"
 
 #include <algorithm>
 #include <climits>
@@ -145,7 +153,9 @@ std::string FormCss() {
   for (std::size_t i = 0; i + 1 < rowLines.size(); ++i)
     css << " " << Length(rowLines[i + 1] - rowLines[i]);
   css << ";\n  line-height: " << Length(kForm1.textHeight) << ";\n}\n";
-  css << "#" << kForm1.name << " > * {\n  justify-self: start;\n  align-self: start;\n}\n";
+  // Captions on one line, as the window has them.
+  css << "#" << kForm1.name << " > * {\n  justify-self: start;\n  align-self: start;\n"
+      << "  white-space: nowrap;\n}\n";
   for (const ControlLayout& control : kForm1Controls) {
     const std::size_t column = LineOf(columnLines, control.left);
     // A control ends at the first line at or after its right edge.
@@ -172,9 +182,12 @@ std::string FormCss() {
   }
   // A screen narrower than the form, as a phone's: each label above its box,
   // the boxes as wide as the screen, nothing cut and nothing to scroll
-  // sideways. Container units count in the form's font, as the form does.
+  // sideways, and the page's text (the report's too) and with it the
+  // controls at the platform's usual size, as a phone shows its pages. The
+  // width counts in the form's font, as the form does.
   const double narrowest = static_cast<double>(kForm1.width) / -kForm1.font.height;
   css << "@container (width < " << narrowest << "em) {\n"
+      << "  body > * {\n    font-size: medium;\n  }\n"
       << "  #" << kForm1.name << " {\n    display: flex;\n    flex-direction: column;\n"
       << "    min-width: 0;\n    min-height: 0;\n    padding: " << Length(margin) << ";\n  }\n"
       << "  #" << kForm1.name << " > * {\n    width: auto;\n    min-width: 0;\n    margin: 0;\n"
@@ -184,6 +197,73 @@ std::string FormCss() {
       << "    height: auto;\n    white-space: normal;\n    margin-top: " << Length(margin)
       << ";\n  }\n}\n";
   return css.str();
+}
+
+// A text as a JavaScript string literal, also inside an HTML script element.
+std::string ScriptString(std::string_view text) {
+  std::string literal = "'";
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '\\' || c == '\'' || c == '<' || byte < 0x20) {
+      constexpr std::string_view kHex = "0123456789abcdef";
+      literal += "\\x";
+      literal += kHex[byte >> 4];
+      literal += kHex[byte & 0xF];
+    } else {
+      literal += c;
+    }
+  }
+  return literal + "'";
+}
+
+// The controls that page.js works, by what it does with each, and what each
+// must be in the layout table.
+struct ScriptControl {
+  std::string_view role;
+  std::string_view name;
+  ControlKind kind;
+};
+constexpr ScriptControl kScriptControls[] = {
+    {"seriesBox", "Edit1", ControlKind::kEdit},
+    {"button", "Button1", ControlKind::kButton},
+    {"resultBox", "edit2", ControlKind::kEdit},
+};
+
+// The head of a script of names, which goes first in its script: strict,
+// as the scripts after it are, and saying where its names are kept.
+std::string NamesHeader(std::string_view keptIn) {
+  return "'use strict';\n// Written by the build (web/tools/write_page.cpp) from " +
+         std::string(keptIn) + ": change them there.\n";
+}
+
+// What page.js names: the controls, by their names in the layout table, the
+// module's file, and the caption of every failure report.
+std::string PageNames(std::string_view moduleFile) {
+  std::string script =
+      NamesHeader("frontend/layout/Form1.json, web/src/CMakeLists.txt (the module's name)");
+  script += "const kPage = Object.freeze({\n";
+  for (const ScriptControl& control : kScriptControls) {
+    const auto found = std::find_if(kForm1Controls.begin(), kForm1Controls.end(),
+                                    [&](const ControlLayout& c) { return c.name == control.name; });
+    if (found == kForm1Controls.end() || found->kind != control.kind)
+      throw std::runtime_error("the layout table has no " + std::string(control.name) +
+                               " of the kind that page.js works as its " +
+                               std::string(control.role));
+    script += "  " + std::string(control.role) + ": " + ScriptString(control.name) + ",\n";
+  }
+  script += "  module: " + ScriptString(moduleFile) + ",\n";
+  script += "  reportCaption: " + ScriptString(quirkrank::web::ReportCaption(moduleFile)) + ",\n";
+  return script + "});\n";
+}
+
+// What worker.js names: the kinds of what the module hands it.
+std::string WorkerNames() {
+  std::string script = NamesHeader("web/src/module_interface.h");
+  script += "const kDelivery = Object.freeze({\n";
+  for (const quirkrank::web::DeliveryName& delivery : quirkrank::web::kDeliveryNames)
+    script += "  " + std::string(delivery.name) + ": " +
+              std::to_string(static_cast<int>(delivery.kind)) + ",\n";
+  return script + "});\n";
 }
 
 std::string Read(const std::string& path) {
@@ -208,25 +288,30 @@ std::string Filled(std::string text, std::string_view marker, const std::string&
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fputs("usage: write_page TEMPLATE_DIR OUTPUT_DIR\n", stderr);
+  if (argc != 5) {
+    std::fputs("usage: write_page TEMPLATE_DIR SITE_DIR SCRIPT_DIR MODULE_FILE\n", stderr);
     return EXIT_FAILURE;
   }
   const std::string from = argv[1];
-  const std::string to = argv[2];
+  const std::string site = argv[2];
+  const std::string scripts = argv[3];
+  const std::string moduleFile = argv[4];
   try {
     const std::string caption = Escaped(kForm1.caption);
     std::string html = Read(from + "/index.html.in");
     html = Filled(html, "{{CAPTION}}", caption);
     html = Filled(html, "{{CAPTION}}", caption);
+    html = Filled(html, "{{MODULE_FILE}}", Escaped(moduleFile));
     html = Filled(html, "{{FORM_NAME}}", Escaped(kForm1.name));
     html = Filled(html, "{{CONTROLS}}", FormHtml());
-    Write(to + "/index.html", html);
+    Write(scripts + "/index.html.in", html);
+    Write(scripts + "/page-names.js", PageNames(moduleFile));
+    Write(scripts + "/worker-names.js", WorkerNames());
     std::string manifest = Read(from + "/manifest.webmanifest.in");
     manifest = Filled(manifest, "{{CAPTION}}", caption);
     manifest = Filled(manifest, "{{CAPTION}}", caption);
-    Write(to + "/manifest.webmanifest", manifest);
-    Write(to + "/form.css", FormCss());
+    Write(site + "/manifest.webmanifest", manifest);
+    Write(site + "/form.css", FormCss());
   } catch (const std::exception& error) {
     std::fprintf(stderr, "write_page: %s\n", error.what());
     return EXIT_FAILURE;

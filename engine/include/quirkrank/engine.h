@@ -285,6 +285,18 @@ struct SortOptions {
                                                    const std::locale& collation,
                                                    CollationUse use = CollationUse::kCheapest);
 
+/// OrderSeries() written into `order` rather than into a new vector, for a
+/// caller that keeps the places in memory of its own, such as another
+/// library's array: the engine writes every element without setting it first,
+/// on several threads for a long series, so that memory fresh from the system
+/// is first touched there.
+///
+/// `order` holds items.size() places. Throws std::invalid_argument when it
+/// holds another number, and what OrderSeries() throws, for the same items and
+/// options, leaving `order` in no particular state.
+void OrderSeriesInto(std::span<const std::string_view> items, std::span<std::size_t> order,
+                     const SortOptions& options = {});
+
 }  // namespace quirkrank
 
 #endif  // QUIRKRANK_ENGINE_H_

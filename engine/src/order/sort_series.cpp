@@ -105,6 +105,12 @@ std::vector<std::size_t> OrderSeries(std::span<const std::string_view> items,
   return OrderSeries(items, CollationOf(options), options.use);
 }
 
+void OrderSeriesInto(std::span<const std::string_view> items, std::span<std::size_t> order,
+                     const SortOptions& options) {
+  detail::OrderSeriesInto(items, order, CollationOf(options), detail::ReplayStrategy::kCheapest,
+                          PathFor(options.use));
+}
+
 namespace detail {
 namespace {
 
@@ -357,34 +363,43 @@ std::string SortItems(std::span<const Item> items, const std::locale& collation,
                     });
 }
 
-// The order as the items' places. The digits beyond those that the order
-// reads are checked on the way, as the result's copy checks them.
+// The order as the items' places, written into `order`. The digits beyond
+// those that the order reads are checked on the way, as the result's copy
+// checks them.
+template <typename Item>
+void WritePlacesInOrder(std::span<const Item> items, std::span<std::size_t> order,
+                        const std::locale& collation, ReplayStrategy strategy,
+                        CollationPath collationPath, const platform::Parallelism& parallelism) {
+  if (order.size() != items.size())
+    throw std::invalid_argument("quirkrank: the order holds as many places as there are items");
+  if (items.empty()) return;
+  OrderItems(items, collation, strategy, collationPath, parallelism,
+             [&](const ItemsSurvey& /*survey*/, std::span<const GroupMember> members,
+                 std::span<std::uint32_t> /*places*/, VectorPath path) {
+               const std::size_t pieces = parallelism.PieceCount(items.size(), kItemsPerPiece);
+               std::vector<std::uint8_t> digits(pieces, 1);
+               platform::ForEachPieceOf(items.size(), pieces,
+                                        [&](std::size_t piece, std::size_t begin, std::size_t end) {
+                                          bool allDigits = true;
+                                          for (std::size_t k = begin; k < end; ++k) {
+                                            order[k] = members[k].item;
+                                            if (items[k].size() > kCountedDigits)
+                                              allDigits &= AllDigits(items[k], path);
+                                          }
+                                          digits[piece] = allDigits;
+                                        });
+               if (!AllPiecesHeldDigits(digits)) ThrowFirstNonDigit(items);
+             });
+}
+
 template <typename Item>
 std::vector<std::size_t> ItemPlacesInOrder(std::span<const Item> items,
                                            const std::locale& collation, ReplayStrategy strategy,
                                            CollationPath collationPath,
                                            const platform::Parallelism& parallelism) {
-  if (items.empty()) return {};
-  return OrderItems(
-      items, collation, strategy, collationPath, parallelism,
-      [&](const ItemsSurvey& /*survey*/, std::span<const GroupMember> members,
-          std::span<std::uint32_t> /*places*/, VectorPath path) {
-        std::vector<std::size_t> order(items.size());
-        const std::size_t pieces = parallelism.PieceCount(items.size(), kItemsPerPiece);
-        std::vector<std::uint8_t> digits(pieces, 1);
-        platform::ForEachPieceOf(items.size(), pieces,
-                                 [&](std::size_t piece, std::size_t begin, std::size_t end) {
-                                   bool allDigits = true;
-                                   for (std::size_t k = begin; k < end; ++k) {
-                                     order[k] = members[k].item;
-                                     if (items[k].size() > kCountedDigits)
-                                       allDigits &= AllDigits(items[k], path);
-                                   }
-                                   digits[piece] = allDigits;
-                                 });
-        if (!AllPiecesHeldDigits(digits)) ThrowFirstNonDigit(items);
-        return order;
-      });
+  std::vector<std::size_t> order(items.size());
+  WritePlacesInOrder(items, std::span(order), collation, strategy, collationPath, parallelism);
+  return order;
 }
 
 }  // namespace
@@ -413,6 +428,12 @@ std::vector<std::size_t> OrderSeries(std::span<const std::string_view> items,
                                      CollationPath collationPath,
                                      const platform::Parallelism& parallelism) {
   return ItemPlacesInOrder(items, collation, strategy, collationPath, parallelism);
+}
+
+void OrderSeriesInto(std::span<const std::string_view> items, std::span<std::size_t> order,
+                     const std::locale& collation, ReplayStrategy strategy,
+                     CollationPath collationPath, const platform::Parallelism& parallelism) {
+  WritePlacesInOrder(items, order, collation, strategy, collationPath, parallelism);
 }
 
 }  // namespace detail

@@ -38,6 +38,12 @@ namespace quirkrank::detail {
                                                    CollationPath path = CollationPath::kCheapest,
                                                    const platform::Parallelism& parallelism = {});
 
+/// OrderSeriesInto(items, order, collation) in the same way.
+void OrderSeriesInto(std::span<const std::string_view> items, std::span<std::size_t> order,
+                     const std::locale& collation, ReplayStrategy strategy,
+                     CollationPath path = CollationPath::kCheapest,
+                     const platform::Parallelism& parallelism = {});
+
 /// The same for items held as strings.
 [[nodiscard]] std::vector<std::size_t> OrderSeries(std::span<const std::string> items,
                                                    const std::locale& collation,

@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace quirkrank::frontend {
 
@@ -91,6 +92,25 @@ class SeriesBoxes {
   SeriesBoxes(const SeriesBoxes&) = default;
   SeriesBoxes& operator=(const SeriesBoxes&) = default;
   ~SeriesBoxes() = default;
+};
+
+/// The two boxes as plain texts, for a click without a window: what a
+/// library or a benchmark hands the click's own steps, and reads back.
+class TextBoxes final : public SeriesBoxes {
+ public:
+  /// Boxes whose series box holds `series` and whose result box is empty.
+  explicit TextBoxes(std::string series) : series_(std::move(series)) {}
+
+  [[nodiscard]] std::string SeriesText() const override { return series_; }
+  void SetSeriesText(std::string_view text) override { series_.assign(text); }
+  void SetResultText(std::string_view text) override { result_.assign(text); }
+
+  /// What the result box holds.
+  [[nodiscard]] const std::string& ResultText() const noexcept { return result_; }
+
+ private:
+  std::string series_;
+  std::string result_;
 };
 
 /// What a click on the button does: clears the result box, rewrites the

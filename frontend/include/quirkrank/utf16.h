@@ -23,6 +23,16 @@ namespace quirkrank::frontend {
 template <typename Char>
 concept Utf16Unit = sizeof(Char) == 2;
 
+/// Whether the UTF-8 text `text` holds at `pos` the three bytes of a surrogate,
+/// as Utf16ToUtf8() writes a lone one. Never throws.
+[[nodiscard]] constexpr bool IsSurrogateAt(std::string_view text, std::size_t pos) noexcept {
+  const auto byte = [&](std::size_t at) {
+    return pos + at < text.size() ? static_cast<unsigned char>(text[pos + at]) : 0;
+  };
+  return byte(0) == 0xED && byte(1) >= 0xA0 && byte(1) <= 0xBF && byte(2) >= 0x80 &&
+         byte(2) <= 0xBF;
+}
+
 /// Takes a UTF-16 text; returns it in UTF-8, each lone surrogate in its three
 /// bytes. Never throws but std::bad_alloc and std::length_error.
 template <Utf16Unit Char>
@@ -64,7 +74,6 @@ template <Utf16Unit Char>
   std::basic_string<Char> utf16;
   utf16.reserve(text.size());
   const auto byte = [&](std::size_t i) -> char32_t { return static_cast<unsigned char>(text[i]); };
-  const auto continues = [&](std::size_t i) { return i < text.size() && (byte(i) & 0xC0) == 0x80; };
   for (std::size_t i = 0; i < text.size();) {
     const char32_t lead = byte(i);
     if (lead < 0x80) {
@@ -72,11 +81,7 @@ template <Utf16Unit Char>
       ++i;
       continue;
     }
-    std::size_t length = CharacterLength(text, i);
-    // A surrogate's three bytes, as Utf16ToUtf8() writes a lone one.
-    if (length == 1 && lead == 0xED && i + 1 < text.size() && byte(i + 1) >= 0xA0 &&
-        continues(i + 1) && continues(i + 2))
-      length = 3;
+    const std::size_t length = IsSurrogateAt(text, i) ? 3 : CharacterLength(text, i);
     char32_t point = 0xFFFD;
     if (length == 2) {
       point = ((lead & 0x1F) << 6) | (byte(i + 1) & 0x3F);

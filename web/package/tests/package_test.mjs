@@ -6,34 +6,18 @@
 // QUIRKRANK_PACKAGE=build/web/web/package/quirkrank \
 // QUIRKRANK_EXPECTATIONS=build/web/web/tests/expectations.cjs node --test package_test.mjs
 import assert from 'node:assert/strict';
-import {createRequire} from 'node:module';
 import {join} from 'node:path';
 import {describe, test} from 'node:test';
 import {pathToFileURL} from 'node:url';
+
+import {loadExpectations} from '../../tests/expectations.mjs';
 
 const quirkrank = await import(pathToFileURL(join(process.env.QUIRKRANK_PACKAGE, 'node.js')).href);
 const {sorted, argsort, ranks, series, split, ConversionError} = quirkrank;
 
 // What the engine's code makes of a click under node's Intl.Collator for
 // `languages`, by the literal bubble passes.
-const expectations = await createRequire(import.meta.url)(process.env.QUIRKRANK_EXPECTATIONS)();
-function expected(text, languages) {
-  const withString = (value, use) => {
-    const size = expectations.lengthBytesUTF8(value) + 1;
-    const pointer = expectations._malloc(size);
-    expectations.stringToUTF8(value, pointer, size);
-    try {
-      return use(pointer);
-    } finally {
-      expectations._free(pointer);
-    }
-  };
-  assert.ok(withString(text, (s) => withString(languages, (l) => expectations._quirkrank_expect(s, l, true))));
-  return {
-    result: expectations.UTF8ToString(expectations._quirkrank_expected_result()),
-    report: expectations.UTF8ToString(expectations._quirkrank_expected_report()),
-  };
-}
+const expected = await loadExpectations(process.env.QUIRKRANK_EXPECTATIONS);
 
 // The order as its rule says, pass by pass, for items of digits.
 const kWords = ['zero', 'one', 'two', 'three', 'four', 'five', 'six', 'seven', 'eight', 'nine'];
@@ -182,6 +166,9 @@ describe('errors', () => {
       [['😀1'], {character: '😀', item: '😀1', index: 0}],
       [['1'.repeat(5000) + 'z', 'y'], {character: 'z', item: '1'.repeat(5000) + 'z', index: 0}],
       [[7, '1'.repeat(300) + 'é'], {character: 'é', item: '1'.repeat(300) + 'é', index: 1}],
+      // A lone surrogate, named as the item holds it.
+      [['1', '2\ud800'], {character: '\ud800', item: '2\ud800', index: 1}],
+      [['\udfff3'], {character: '\udfff', item: '\udfff3', index: 0}],
     ];
     for (const [items, fields] of cases) {
       for (const call of [sorted, argsort, ranks]) {
@@ -195,6 +182,8 @@ describe('errors', () => {
       }
     }
     assert.throws(() => series('1 2 x3'), {name: 'ConversionError', character: 'x', item: 'x3', index: 2});
+    assert.throws(() => series('1 \ud8003'), {name: 'ConversionError', character: '\ud800',
+      item: '\ud8003', index: 1, message: "'\ud800' is not a valid integer value"});
   });
 
   test('a series too large for the memory, and then a normal call', () => {
