@@ -39,8 +39,10 @@ class HashLog {
 
   /// From here on, the entries are read back in order.
   void Rewind() {
-    writer_.Flush();
-    reader_.emplace(file_, 0, bufferBytes_);
+    // A buffer no larger than the log.
+    const std::uint64_t bytes = writer_.Flush();
+    reader_.emplace(file_, 0,
+                    static_cast<std::size_t>(std::clamp<std::uint64_t>(bytes, 1, bufferBytes_)));
   }
 
   /// The next entry into `hashes` and `items`; false when every one has been read.

@@ -149,8 +149,13 @@ bool InputChunks::Next(std::size_t size, Piece& piece, LongItemStore* store) {
   std::string& chunk = piece.text;
   chunk.clear();
   chunk.swap(carry_);
-  // Room for the whole chunk at once, so that reading on moves no byte.
-  chunk.reserve(size + kLeastRead);
+  // Room for the whole chunk at once, so that reading on moves no byte, as
+  // far as the input's known size tells that it holds so much.
+  if (knownSize_ && *knownSize_ > bytesRead_)
+    chunk.reserve(
+        chunk.size() +
+        static_cast<std::size_t>(std::min<std::uint64_t>(size, *knownSize_ - bytesRead_)) +
+        kLeastRead);
   piece.longItem.reset();
   parts_.swap(carryParts_);
   carryParts_.clear();

@@ -33,8 +33,8 @@ constexpr std::uint64_t kShares = 64;
 constexpr std::size_t kMostWorkers = 12;
 // The least piece worth a worker of its own.
 constexpr std::size_t kLeastPieceBytes = std::size_t{64} << 10;
-// No buffer of a run that a merge reads is larger than this: a larger one
-// gains little and takes runs from the merge.
+// No buffer of a file is larger than this: a larger one gains little, and
+// takes runs from a merge.
 constexpr std::size_t kMostReadBuffer = std::size_t{8} << 20;
 
 std::size_t Share(std::uint64_t budget, std::uint64_t share) noexcept {
@@ -77,7 +77,7 @@ MemoryPlan PlanMemory(std::uint64_t budget, std::optional<std::uint64_t> inputSi
     --plan.workers;
   plan.runMemory = runMemoryFor(plan.workers);
   plan.pieceBytes = std::max<std::size_t>(plan.runMemory / kPieceMemoryPerByte, 1);
-  plan.bufferBytes = std::max<std::size_t>(Share(budget, 1), kLeastBuffer);
+  plan.bufferBytes = std::clamp(Share(budget, 1), kLeastBuffer, kMostReadBuffer);
   plan.checkedBytes = std::max<std::size_t>(Share(budget, kShares / 2), 1);
   plan.roundReadBytes = Share(budget, kRoundReadShare);
   plan.lastReadBytes = Share(budget, kLastReadShare);

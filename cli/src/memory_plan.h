@@ -67,7 +67,7 @@ struct MemoryPlan {
   /// with none, the calling one does their work too.
   std::size_t workers = 0;
   /// The buffers of the store of long items, of the pieces' hashes, and of
-  /// a merged run.
+  /// a merged run: a 64th of the budget, from 64 KiB to 8 MiB.
   std::size_t bufferBytes = 0;
   /// The input bytes that the check (-c) reads at once.
   std::size_t checkedBytes = 0;
