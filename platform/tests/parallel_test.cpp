@@ -11,6 +11,7 @@
 #include <numeric>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -75,8 +76,15 @@ TEST(ParallelismTest, KeepsWithinTheCallingThreadsBound) {
       const quirkrank::platform::ThreadsBound three(3);
       EXPECT_EQ(four.PieceCount(1'000'000, 100), 3U);
       std::size_t elsewhere = 0;
-      std::thread([&] { elsewhere = four.PieceCount(1'000'000, 100); }).join();
-      EXPECT_EQ(elsewhere, 4U);
+      bool started = true;
+      try {
+        std::thread([&] { elsewhere = four.PieceCount(1'000'000, 100); }).join();
+      } catch (const std::system_error&) {
+        started = false;  // a build without threads (WebAssembly) has no other thread
+      }
+      if (started) {
+        EXPECT_EQ(elsewhere, 4U);
+      }
     }
     EXPECT_EQ(four.PieceCount(1'000'000, 100), 1U);
   }
