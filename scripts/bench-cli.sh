@@ -15,10 +15,24 @@
 # -T in the build folder,
 # under both collations: median times of EXTERNAL_RUNS runs and their ratio,
 # peak memory, and the peak temporary space (for GNU sort what its temporary
-# folder holds, for quirkrank-cli the sizes of the unnamed files it holds
-# open), sampled ten times a second in a run of their own. An EXTERNAL_COUNT
-# of 0 skips it; an EXTERNAL_RUNS of 1 takes the times from the runs that
-# measure the peaks. Every figure is printed as a Markdown table.
+# folder holds, for quirkrank-cli also the unnamed files it holds open, as
+# the room they take), sampled a hundred times a second in a run of their
+# own. An EXTERNAL_COUNT of 0 skips it and all that follows; an
+# EXTERNAL_RUNS of 1 takes the times from the runs that measure the peaks.
+# The same file is then ordered with -S BUDGET and in memory, in turns,
+# EXTERNAL_RUNS times each, for the ratio of their medians.
+#
+# Then the shapes that take memory each in their own way, SHAPE_MB megabytes
+# each (64 by default): runs of every separator, blanks alone, a number of
+# 10^8 digits among small ones, one tie group in every run, and random
+# numbers: the peak memory of each at -S 1M, 16M and 256M, and the peak
+# temporary space of the random numbers at -S 1M, 16M, 64M and 256M.
+#
+# Last, TIE_GROUPS tie groups (2000) of TIE_MEMBERS members (4000), each
+# member after so many greater items that a queue's turns would move some
+# TIE_GROUPS x TIE_MEMBERS^2 / 4 members in all: in memory, with -S 16M and
+# with -S 1M, against random numbers as many, in turns, EXTERNAL_RUNS times
+# each. Every figure is printed as a Markdown table.
 #
 # usage: scripts/bench-cli.sh [COUNT [RUNS [EXTERNAL_COUNT [EXTERNAL_RUNS [BUDGET]]]]]
 #        (defaults: 10000000 numbers, 5 runs; 200000000 numbers, 3 runs, 256M)
@@ -43,7 +57,7 @@ work="$PWD/build/release/bench-cli"
 mkdir -p "$work"
 numbers="$work/numbers-$count.txt"
 big="$work/numbers-$external_count.txt"
-trap 'rm -f "$numbers" "$big" "$numbers".part-* "$big".part-*; rm -rf "$work/tmp"' EXIT
+trap 'rm -f "$numbers" "$big" "$numbers".part-* "$big".part-* "$work/long-turns" "$work"/random-ties*; rm -rf "$work/tmp" "$work/shapes"' EXIT
 : >"$work/summary.txt"
 
 make_numbers "$count" "$numbers"
@@ -91,17 +105,18 @@ temporary_peak() { # PID
   peak_bytes=0
   # Until it ends: it stays a zombie until the caller waits for it.
   while [ "$(cut -d' ' -f3 /proc/"$1"/stat 2>/dev/null || echo Z)" != Z ]; do
-    # Files come and go while du counts them.
-    held="$(du -sb "$work/tmp" 2>/dev/null | cut -f1 || true)"
+    # Files come and go while du counts them. The room they take, not their
+    # length: set aside beforehand, or given back as they are read.
+    held="$(du -s -B1 "$work/tmp" 2>/dev/null | cut -f1 || true)"
     held="${held:-0}"
     # GNU time runs the program as its child.
     for fd in /proc/"$1"/fd/* /proc/"$(cat /proc/"$1"/task/"$1"/children 2>/dev/null | cut -d' ' -f1)"/fd/*; do
       case "$(readlink "$fd" 2>/dev/null)" in
-        *"(deleted)") held=$((held + $(stat -L -c %s "$fd" 2>/dev/null || echo 0))) ;;
+        *"(deleted)") held=$((held + $(stat -L -c '%b * %B' "$fd" 2>/dev/null || echo 0))) ;;
       esac
     done
     if [ "$held" -gt "$peak_bytes" ]; then peak_bytes="$held"; fi
-    sleep 0.1
+    sleep 0.01
   done
   echo "$peak_bytes"
 }
@@ -155,3 +170,133 @@ for collation in C en_US.UTF-8; do
         cli / sort, cli_peak / 1024, sort_peak / 1024, cli_space / bytes, sort_space / bytes
     }' "$work/external.csv" | tee -a "$work/summary.txt"
 done
+
+# The times of two commands, taken in turns RUNS times each so that a change
+# in the machine's speed falls on both: prints the median of each.
+medians_in_turns() { # RUNS COMMAND_A COMMAND_B
+  : >"$work/turns-a"
+  : >"$work/turns-b"
+  turn=0
+  while [ "$turn" -lt "$1" ]; do
+    /usr/bin/time -f %e -a -o "$work/turns-a" sh -c "$2" >/dev/null
+    /usr/bin/time -f %e -a -o "$work/turns-b" sh -c "$3" >/dev/null
+    turn=$((turn + 1))
+  done
+  echo "$(sort -n "$work/turns-a" | awk '{ t[NR] = $1 } END { print (NR % 2 ? t[(NR + 1) / 2] : (t[NR / 2] + t[NR / 2 + 1]) / 2) }')" \
+    "$(sort -n "$work/turns-b" | awk '{ t[NR] = $1 } END { print (NR % 2 ? t[(NR + 1) / 2] : (t[NR / 2] + t[NR / 2 + 1]) / 2) }')"
+}
+
+# Beyond memory against in memory, the same file, under C, in turns.
+set -- $(medians_in_turns "$external_runs" "LC_ALL=C $cli -S $budget -T $work/tmp $big" "LC_ALL=C $cli $big")
+{
+  echo
+  echo "| $external_count numbers | -S $budget | in memory | ratio |"
+  echo "|---|---|---|---|"
+  awk -v beyond="$1" -v inside="$2" 'BEGIN { printf "| C | %.2f s | %.2f s | %.2f |\n", beyond, inside, beyond / inside }'
+} | tee -a "$work/summary.txt"
+rm -f "$big"
+
+# The shapes that each take memory in their own way, SHAPE_MB megabytes each:
+# runs of each separator (empty items between commas), blanks alone, one
+# number of 10^8 digits among small ones, and one tie group that every run
+# holds; and the random numbers. Their peak memory at -S 1M, 16M and 256M
+# against what the program allows itself, 1.15 times the budget and 40 MiB.
+shape_mb="${SHAPE_MB:-64}"
+shapes="$work/shapes"
+mkdir -p "$shapes"
+shape_bytes=$((shape_mb * 1048576))
+head -c "$shape_bytes" /dev/zero | tr '\0' , >"$shapes/commas"
+yes ', ' | tr -d '\n' | head -c "$shape_bytes" >"$shapes/comma-space"
+yes , | head -c "$shape_bytes" >"$shapes/comma-line-break"
+yes "$(printf '\t,')" | tr -d '\n' | head -c "$shape_bytes" >"$shapes/tab-comma"
+head -c "$shape_bytes" /dev/zero | tr '\0' ' ' >"$shapes/spaces"
+head -c "$shape_bytes" /dev/zero | tr '\0' '\n' >"$shapes/line-breaks"
+for shape in commas comma-space comma-line-break tab-comma spaces line-breaks; do
+  echo 7 >>"$shapes/$shape"
+done
+awk 'BEGIN { srand(7); for (i = 0; i < 100000; i++) print int(rand() * 100000) }' >"$shapes/huge-number"
+head -c 100000000 /dev/zero | tr '\0' 3 >>"$shapes/huge-number"
+echo >>"$shapes/huge-number"
+awk -v bytes="$shape_bytes" 'BEGIN {
+  srand(11)
+  for (n = 0; n < bytes; n += length(line) + 1) {
+    line = (rand() < 0.3 ? "2\n1" : "1") substr("000000000", 1, int(rand() * 10))
+    print line
+  }
+}' >"$shapes/tie-group"
+make_numbers "$((shape_bytes / 13 * 2))" "$shapes/random-numbers"
+{
+  echo
+  echo "| peak memory (MiB) | -S 1M | -S 16M | -S 256M |"
+  echo "|---|---|---|---|"
+} | tee -a "$work/summary.txt"
+for shape in random-numbers commas comma-space comma-line-break tab-comma spaces line-breaks \
+  huge-number tie-group; do
+  line="| $shape ($(($(wc -c <"$shapes/$shape") / 1048576)) MiB)"
+  for shape_budget in 1 16 256; do
+    /usr/bin/time -f %M -o "$work/peak" "$cli" -S "${shape_budget}M" -T "$work/tmp" \
+      "$shapes/$shape" >/dev/null
+    line="$line | $(awk -v kib="$(cat "$work/peak")" -v budget="$shape_budget" 'BEGIN {
+      printf "%.0f%s", kib / 1024, kib / 1024 <= 1.15 * budget + 40 ? "" : " (beyond 1.15x + 40)"
+    }')"
+  done
+  echo "$line |" | tee -a "$work/summary.txt"
+done
+
+# The temporary space at every budget, on the random numbers of the shapes.
+{
+  echo
+  echo "| random numbers, $(($(wc -c <"$shapes/random-numbers") / 1048576)) MiB | -S 1M | -S 16M | -S 64M | -S 256M |"
+  echo "|---|---|---|---|---|"
+} | tee -a "$work/summary.txt"
+line="| peak temporary space / input"
+for space_budget in 1M 16M 64M 256M; do
+  "$cli" -S "$space_budget" -T "$work/tmp" "$shapes/random-numbers" >/dev/null &
+  space="$(temporary_peak "$!")"
+  wait
+  line="$line | $(awk -v space="$space" -v bytes="$(wc -c <"$shapes/random-numbers")" 'BEGIN { printf "%.2f", space / bytes }')"
+done
+echo "$line |" | tee -a "$work/summary.txt"
+rm -rf "$shapes"
+
+# Tie groups whose queues would turn many times: TIE_GROUPS groups (2000) of
+# TIE_MEMBERS members (4000) each, numbers of eight digits 1, 2 and 6, each
+# group a number of its own; before each round of one member of every group
+# stand greater items, as many that every member's b grows by about its
+# group's size, so that a queue's turns would move some TIE_GROUPS x
+# TIE_MEMBERS^2 / 4 members in all (for groups of the square root of the
+# items, the items to the power 1.5); beside random numbers as many, in
+# memory and beyond it.
+groups="${TIE_GROUPS:-2000}"
+members="${TIE_MEMBERS:-4000}"
+greater=$((members > groups / 2 ? members - groups / 2 : 0))
+ties="$work/long-turns"
+awk -v groups="$groups" -v members="$members" -v greater="$greater" 'BEGIN {
+  split("1 2 6", digit, " ")
+  for (g = 0; g < groups; g++) {
+    number = ""
+    rest = g
+    for (k = 0; k < 8; k++) { number = digit[rest % 3 + 1] number; rest = int(rest / 3) }
+    name[g] = number
+  }
+  for (m = 0; m < members; m++) {
+    for (t = 0; t < greater; t++) print "00000000"
+    for (g = 0; g < groups; g++) print name[g]
+  }
+}' >"$ties"
+items=$(((greater + groups) * members))
+make_numbers "$items" "$work/random-ties"
+{
+  echo
+  echo "| $items items | long turns | random numbers | ratio |"
+  echo "|---|---|---|---|"
+} | tee -a "$work/summary.txt"
+for tie_budget in "" "-S 16M" "-S 1M"; do
+  set -- $(medians_in_turns "$external_runs" "LC_ALL=C $cli $tie_budget -T $work/tmp $ties" \
+    "LC_ALL=C $cli $tie_budget -T $work/tmp $work/random-ties")
+  awk -v name="${tie_budget:-in memory}" -v ties="$1" -v random="$2" \
+    'BEGIN { printf "| %s | %.2f s | %.2f s | %.2f |\n", name, ties, random, ties / random }' |
+    tee -a "$work/summary.txt"
+done
+rm -f "$ties" "$work/random-ties"
+

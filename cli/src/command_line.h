@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,16 +33,27 @@ struct CommandLine {
   std::optional<unsigned> parallel;
   /// Show how far a long run has come, on a terminal.
   bool progress = false;
-  /// For the tests, through options that --help does not show (---run-bytes,
-  /// ---stop-at): the input bytes of a run, which sends even a tiny input
-  /// through runs cut where the tests want them (0: as the budget allows),
-  /// and the phase at whose start the program stops itself (SIGSTOP), so
-  /// that a signal can be sent to it there (empty: none).
-  std::size_t runBytes = 0;
-  std::string stopAtPhase;
   /// The inputs, in order; "-" is standard input. Never empty.
   std::vector<std::string> files;
 };
+
+/// One option of the command line, as the parser and --help take it.
+struct OptionSpec {
+  /// Its short form's letter, or 0 for none.
+  char shortName;
+  /// Its long form, without the dashes.
+  const char* longName;
+  /// The name of its argument, as --help shows it, or null for none.
+  const char* argument;
+  /// What it does, as --help says it, in one line that --help wraps.
+  const char* help;
+  /// What it does to the command line, given its argument ("" for none).
+  /// Throws CliError with status kTrouble for a bad argument.
+  void (*apply)(CommandLine& command, std::string_view argument);
+};
+
+/// The program's options, in the order --help lists them.
+[[nodiscard]] std::span<const OptionSpec> Options() noexcept;
 
 /// Reads the command line: options and operands in any order, long options
 /// also abbreviated, "--" ending the options. Takes main()'s arguments.
@@ -49,12 +61,18 @@ struct CommandLine {
 /// message, followed by a line that points to --help, for a bad option.
 [[nodiscard]] CommandLine ParseCommandLine(int argc, char* argv[]);
 
+/// A SIZE as -S gave it: its bytes, or why it gives none.
+struct SizeReading {
+  enum class Status { kSize, kNotASize, kTooLarge };
+  Status status = Status::kNotASize;
+  std::uint64_t bytes = 0;
+};
+
 /// Reads a SIZE as -S takes it: a whole number with one of the suffixes b
 /// (bytes), K, M, G, T, P, E (powers of 1024; K when there is none), or %
-/// (of the physical memory, which `physicalMemory` gives). Returns the bytes,
-/// at most UINT64_MAX; nothing for a text that is not a size.
-[[nodiscard]] std::optional<std::uint64_t> ParseSize(std::string_view text,
-                                                     std::uint64_t physicalMemory);
+/// (of the physical memory, which `physicalMemory` gives). A size of 2^64
+/// bytes or more is too large.
+[[nodiscard]] SizeReading ParseSize(std::string_view text, std::uint64_t physicalMemory);
 
 /// The text that --help writes.
 [[nodiscard]] std::string HelpText();

@@ -10,8 +10,6 @@
 #include <cstdint>
 #include <new>
 #include <numeric>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "cli_error.h"
@@ -41,9 +39,7 @@ bool ReadInPieces(const std::string& name, int fd, off_t offset, char* into, std
     bool complete = false;
   };
   std::vector<Outcome> outcomes(pieces);
-  const auto readPiece = [&](std::size_t piece) noexcept {
-    std::size_t done = platform::PieceBegin(size, pieces, piece);
-    const std::size_t end = platform::PieceBegin(size, pieces, piece + 1);
+  platform::ForEachPieceOf(size, pieces, [&](std::size_t piece, std::size_t done, std::size_t end) {
     while (done < end) {
       const ssize_t count = pread(fd, into + done, std::min(end - done, kMaximumRead),
                                   offset + static_cast<off_t>(done));
@@ -56,18 +52,7 @@ bool ReadInPieces(const std::string& name, int fd, off_t offset, char* into, std
       done += static_cast<std::size_t>(count);
     }
     outcomes[piece].complete = true;
-  };
-  std::vector<std::thread> threads;
-  threads.reserve(pieces - 1);
-  std::size_t piece = 1;
-  try {
-    for (; piece < pieces; ++piece) threads.emplace_back(readPiece, piece);
-  } catch (const std::system_error&) {
-    // No more threads to be had: this one reads the rest.
-  }
-  readPiece(0);
-  for (std::size_t rest = piece; rest < pieces; ++rest) readPiece(rest);
-  for (std::thread& thread : threads) thread.join();
+  });
   for (const Outcome& outcome : outcomes)
     if (outcome.error != 0) throw SystemError(name, outcome.error);
   return std::all_of(outcomes.begin(), outcomes.end(),

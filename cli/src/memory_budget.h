@@ -17,21 +17,6 @@ inline constexpr std::uint64_t kLeastBudget = std::uint64_t{1} << 20;
 /// threads get otherwise, which is set aside for each of them.
 inline constexpr std::size_t kThreadStackBytes = std::size_t{512} << 10;
 
-/// The most memory an ordering in memory takes at its peak, for an input of
-/// `bytes` bytes that holds at most `items` items: the input and the result,
-/// each item's view and the engine's tables for it (more for long keys),
-/// with room to spare (docs/performance.md has what was measured).
-[[nodiscard]] constexpr std::uint64_t InMemoryPeak(std::uint64_t bytes,
-                                                   std::uint64_t items) noexcept {
-  return 4 * bytes + 56 * items;
-}
-
-/// InMemoryPeak() for any input of `bytes` bytes: every item but the last
-/// ends at a byte that is not a digit.
-[[nodiscard]] constexpr std::uint64_t MostInMemoryPeak(std::uint64_t bytes) noexcept {
-  return InMemoryPeak(bytes, bytes + 1);
-}
-
 /// What the program knows of the memory it may have.
 struct MemoryFacts {
   /// The memory the kernel could give without swapping, 0 where not known.

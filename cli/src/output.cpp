@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <charconv>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -22,7 +23,9 @@ namespace {
 // instead, the program ends the same way.
 [[noreturn]] void EndAsOnAClosedPipe() { EndBySignal(SIGPIPE); }
 
-void WriteAll(int fd, std::span<const std::string_view> pieces, const std::string& name) {
+// Writes `pieces` to `fd`, at its offset, or at `at` of it.
+void WriteAll(int fd, std::span<const std::string_view> pieces, const std::string& name,
+              std::optional<std::uint64_t> at = {}) {
   // All the pieces in one call, as far as the system takes them: after a
   // part is written, the rest follows.
   std::vector<iovec> rest;
@@ -32,12 +35,15 @@ void WriteAll(int fd, std::span<const std::string_view> pieces, const std::strin
   std::size_t first = 0;
   while (first < rest.size()) {
     const std::size_t count = std::min<std::size_t>(rest.size() - first, IOV_MAX);
-    const ssize_t written = writev(fd, rest.data() + first, static_cast<int>(count));
+    const ssize_t written =
+        at ? pwritev(fd, rest.data() + first, static_cast<int>(count), static_cast<off_t>(*at))
+           : writev(fd, rest.data() + first, static_cast<int>(count));
     if (written < 0) {
       if (errno == EINTR) continue;
       if (errno == EPIPE) EndAsOnAClosedPipe();
       throw SystemError(name, errno);
     }
+    if (at) *at += static_cast<std::uint64_t>(written);
     auto done = static_cast<std::size_t>(written);
     for (; first < rest.size() && done >= rest[first].iov_len; ++first) done -= rest[first].iov_len;
     if (done > 0) {
@@ -125,20 +131,29 @@ ResultOutput::ResultOutput(const std::optional<std::string>& path)
     return;
   }
 
-  // A short name of its own, so that every name the folder takes works.
-  const std::string folder = FolderOf(destination.path);
-  std::string temporary = folder + ".quirkrank-XXXXXX";
-  {
+  // A file without a name in the target's folder, which Commit() names,
+  // so that no death of the program leaves it behind; where the folder's
+  // file system has none, or the program cannot name one (without /proc), a
+  // file of a short name of its own, so that every name the folder takes
+  // works, which the ending signals remove.
+  folder_ = FolderOf(destination.path);
+  const std::string folder = folder_.empty() ? "." : folder_;
+#if defined(O_TMPFILE)
+  if (access("/proc/self/fd", X_OK) == 0) {
+    fd_ = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    unnamed_ = fd_ >= 0;
+  }
+#endif
+  if (!unnamed_) {
+    std::string temporary = folder_ + ".quirkrank-XXXXXX";
     const EndingSignalsHeld held;
     fd_ = mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd_ < 0) {
-      throw CliError(kTrouble, "cannot create a file in '" + (folder.empty() ? "." : folder) +
-                                   "': " + std::strerror(errno));
-    }
-    ownsDescriptor_ = true;
+    if (fd_ < 0)
+      throw CliError(kTrouble, "cannot create a file in '" + folder + "': " + std::strerror(errno));
     temporary_ = temporary;
     removedOnSignal_ = std::make_unique<RemovedOnSignal>(temporary_);
   }
+  ownsDescriptor_ = true;
   target_ = destination.path;
   // The new file gets the permissions the old one had, or those a new file
   // would get; mkostemp makes it readable by its owner only.
@@ -170,16 +185,60 @@ void ResultOutput::Discard() noexcept {
 
 void ResultOutput::Write(std::span<const std::string_view> pieces) { WriteAll(fd_, pieces, name_); }
 
+bool ResultOutput::TakesPlaces() {
+  if (start_) return true;
+  struct stat status {};
+  const int flags = fcntl(fd_, F_GETFL);
+  if (fstat(fd_, &status) != 0 || flags < 0 || (flags & O_APPEND) != 0) return false;
+  if (!S_ISREG(status.st_mode) && !S_ISCHR(status.st_mode) && !S_ISBLK(status.st_mode))
+    return false;
+  // A terminal takes no place.
+  const off_t start = lseek(fd_, 0, SEEK_CUR);
+  if (start < 0) return false;
+  start_ = static_cast<std::uint64_t>(start);
+  return true;
+}
+
+void ResultOutput::WriteAt(std::uint64_t place, std::span<const std::string_view> pieces) {
+  WriteAll(fd_, pieces, name_, *start_ + place);
+}
+
+void ResultOutput::EndAt(std::uint64_t bytes) {
+  if (lseek(fd_, static_cast<off_t>(*start_ + bytes), SEEK_SET) < 0)
+    throw SystemError(name_, errno);
+}
+
 void ResultOutput::Commit() {
   if (!ownsDescriptor_) return;
+  const EndingSignalsHeld held;
+  if (unnamed_) NameNewFile();
   // A close can report a write that failed.
   ownsDescriptor_ = false;
   if (close(fd_) != 0) throw SystemError(name_, errno);
   if (temporary_.empty()) return;
-  const EndingSignalsHeld held;
   if (rename(temporary_.c_str(), target_.c_str()) != 0) throw SystemError(name_, errno);
   temporary_.clear();
   removedOnSignal_.reset();
+}
+
+void ResultOutput::NameNewFile() {
+  // A name cannot be given over an existing one, so the file gets a short
+  // one of its own first, which the rename then gives up; the ending
+  // signals are held, and remove it, in between.
+  const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+  for (unsigned attempt = 0;; ++attempt) {
+    char suffix[32];
+    std::snprintf(suffix, sizeof suffix, ".quirkrank-%06x",
+                  (static_cast<unsigned>(getpid()) * 2654435761U + attempt * 40503U) & 0xFFFFFFU);
+    const std::string temporary = folder_ + suffix;
+    if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temporary.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      temporary_ = temporary;
+      removedOnSignal_ = std::make_unique<RemovedOnSignal>(temporary_);
+      unnamed_ = false;
+      return;
+    }
+    if (errno != EEXIST || attempt == 1000) throw SystemError(name_, errno);
+  }
 }
 
 }  // namespace quirkrank::cli

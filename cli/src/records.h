@@ -4,7 +4,8 @@
 #ifndef QUIRKRANK_CLI_RECORDS_H_
 #define QUIRKRANK_CLI_RECORDS_H_
 
-#include <array>
+#include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -35,35 +36,76 @@ inline bool ReadVarint(std::string_view bytes, std::size_t& at, std::uint64_t& n
   return false;
 }
 
-/// A record: the item's digit count (a varint), then its digits two to a
-/// byte, the first in the high half, and a last half byte of 0 when the
-/// count is odd. A record of n digits takes (n + 1) / 2 bytes and its count's.
+/// The most digits of an item that a record holds: a longer item's digits
+/// are kept apart, packed the same way, in the store of long items
+/// (long_items.h), and its record refers to them. So no record is longer
+/// than half this, which every buffer that holds records has room for.
+inline constexpr std::size_t kMostHeldDigits = std::size_t{64} << 10;
+
+/// A record: a varint of twice the item's digit count, plus one when the
+/// digits are kept apart; then either the digits two to a byte, the first in
+/// the high half, and a last half byte of 0 when the count is odd, or the
+/// eight bytes of where the digits begin in the store of long items. A
+/// record of n digits held takes (n + 1) / 2 bytes and its count's.
 inline void AppendRecord(std::string_view digits, std::string& out) {
-  AppendVarint(digits.size(), out);
+  AppendVarint(2 * std::uint64_t{digits.size()}, out);
   std::size_t k = 0;
   for (; k + 1 < digits.size(); k += 2)
     out += static_cast<char>((digits[k] - '0') * 16 + (digits[k + 1] - '0'));
   if (k < digits.size()) out += static_cast<char>((digits[k] - '0') * 16);
 }
 
-/// The size of the record of an item of `digits` digits: its count's
-/// varint and the digits two to a byte.
-inline std::size_t PackedRecordSize(std::uint64_t digits) {
-  std::size_t countBytes = 1;
-  for (std::uint64_t rest = digits; rest >= 0x80; rest >>= 7) ++countBytes;
-  return countBytes + static_cast<std::size_t>((digits + 1) / 2);
+/// Writes `number` as AppendVarint() does at `out`; returns where it ends.
+inline char* PutVarint(std::uint64_t number, char* out) {
+  for (; number >= 0x80; number >>= 7) *out++ = static_cast<char>((number & 0x7F) | 0x80);
+  *out++ = static_cast<char>(number);
+  return out;
 }
+
+/// Writes the record that AppendRecord() appends at `out`, which has room
+/// for PackedRecordSize() bytes; returns where it ends.
+inline char* PutRecord(std::string_view digits, char* out) {
+  out = PutVarint(2 * std::uint64_t{digits.size()}, out);
+  std::size_t k = 0;
+  for (; k + 1 < digits.size(); k += 2)
+    *out++ = static_cast<char>((digits[k] - '0') * 16 + (digits[k + 1] - '0'));
+  if (k < digits.size()) *out++ = static_cast<char>((digits[k] - '0') * 16);
+  return out;
+}
+
+/// Appends the record of an item of `digits` digits that are kept apart at
+/// `offset` of the store of long items.
+inline void AppendReference(std::uint64_t digits, std::uint64_t offset, std::string& out) {
+  AppendVarint(2 * digits + 1, out);
+  for (int byte = 0; byte < 8; ++byte) out += static_cast<char>((offset >> (8 * byte)) & 0xFF);
+}
+
+/// The bytes of a varint of `number`.
+inline std::size_t VarintSize(std::uint64_t number) {
+  std::size_t size = 1;
+  for (; number >= 0x80; number >>= 7) ++size;
+  return size;
+}
+
+/// The size of the record of an item of `digits` digits that it holds.
+inline std::size_t PackedRecordSize(std::uint64_t digits) {
+  return VarintSize(2 * digits) + static_cast<std::size_t>((digits + 1) / 2);
+}
+
+/// The size of the record of an item of `digits` digits kept apart.
+inline std::size_t ReferenceSize(std::uint64_t digits) { return VarintSize(2 * digits + 1) + 8; }
 
 /// The size of the record that begins at `at` of `bytes`, which may hold
 /// less of it; 0 when `bytes` ends within its digit count.
 inline std::size_t RecordSize(std::string_view bytes, std::size_t at) {
-  // Counts below 128 take one byte: the common case without a loop.
-  if (at < bytes.size() && static_cast<unsigned char>(bytes[at]) < 0x80)
-    return 1 + (std::size_t{static_cast<unsigned char>(bytes[at])} + 1) / 2;
+  // Items of fewer than 64 digits held take one byte for their count: the
+  // common case without a loop.
+  if (at < bytes.size() && (static_cast<unsigned char>(bytes[at]) & 0x81) == 0)
+    return 1 + (std::size_t{static_cast<unsigned char>(bytes[at])} / 2 + 1) / 2;
   std::size_t place = at;
-  std::uint64_t digits = 0;
-  if (!ReadVarint(bytes, place, digits)) return 0;
-  return place - at + static_cast<std::size_t>((digits + 1) / 2);
+  std::uint64_t code = 0;
+  if (!ReadVarint(bytes, place, code)) return 0;
+  return place - at + ((code & 1) != 0 ? 8 : static_cast<std::size_t>((code / 2 + 1) / 2));
 }
 
 /// Where the first `count` records of `bytes` end, or the last whole record
@@ -80,24 +122,67 @@ inline std::size_t RecordsEnd(std::string_view bytes, std::uint64_t& count) {
   return at;
 }
 
-/// Writes the digits of the whole record at `record` to `out`, which has
-/// room for them and one byte more; returns how many were written.
-inline std::size_t UnpackRecord(const char* record, char* out) {
-  // Two digits for every byte, from a table.
-  static constexpr auto kPairs = [] {
-    std::array<std::array<char, 2>, 256> pairs{};
-    for (unsigned byte = 0; byte < 256; ++byte)
-      pairs[byte] = {static_cast<char>('0' + (byte >> 4)), static_cast<char>('0' + (byte & 15))};
-    return pairs;
-  }();
+/// What a whole record says: the item's digit count, and where its digits
+/// are: packed two to a byte at `packed`, or kept apart at `offset` of the
+/// store of long items.
+struct RecordDigits {
   std::uint64_t digits = 0;
-  std::size_t at = 0;
-  // The record is whole, so that its count ends within it.
-  ReadVarint(std::string_view(record, 10), at, digits);
-  const auto* packed = reinterpret_cast<const unsigned char*>(record + at);
-  const auto count = static_cast<std::size_t>(digits);
-  for (std::size_t k = 0; k < count; k += 2) std::memcpy(out + k, kPairs[*packed++].data(), 2);
-  return count;
+  const unsigned char* packed = nullptr;  // null when kept apart
+  std::uint64_t offset = 0;
+};
+
+/// Reads the whole record at `record`.
+inline RecordDigits ReadRecord(const char* record) {
+  RecordDigits read;
+  std::uint64_t code = static_cast<unsigned char>(record[0]);
+  std::size_t at = 1;
+  if (code >= 0x80) {
+    at = 0;
+    // The record is whole, so that its count ends within it.
+    ReadVarint(std::string_view(record, 10), at, code);
+  }
+  read.digits = code / 2;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(record + at);
+  if ((code & 1) == 0) {
+    read.packed = bytes;
+  } else {
+    for (int byte = 0; byte < 8; ++byte) read.offset |= std::uint64_t{bytes[byte]} << (8 * byte);
+  }
+  return read;
+}
+
+/// How many bytes beyond its digits UnpackBytes() may write.
+inline constexpr std::size_t kUnpackSlack = 8;
+
+/// Writes the 2 x `bytes` digits packed two to a byte in `bytes` bytes at
+/// `packed` to `out`, which has room for them and kUnpackSlack bytes more:
+/// eight digits at a time, from four bytes spread to one nibble a byte.
+/// The loop's turns depend on `bytes` alone, so that where it is the same
+/// for many records (slots of one width) the branches are foreseen.
+inline void UnpackBytes(const unsigned char* packed, std::size_t bytes, char* out) {
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr std::uint64_t kNibbles = 0x000F000F000F000FULL;
+    for (std::size_t k = 0; k < bytes; k += 4) {
+      const std::size_t taken = std::min<std::size_t>(bytes - k, 4);
+      std::uint64_t word = 0;
+      for (std::size_t b = 0; b < taken; ++b) word |= std::uint64_t{packed[k + b]} << (16 * b);
+      // Each byte in a lane of 16 bits: its high digit first, in the lane's low byte.
+      const std::uint64_t text =
+          (((word >> 4) & kNibbles) | ((word & kNibbles) << 8)) + 0x3030303030303030ULL;
+      std::memcpy(out + 2 * k, &text, sizeof text);
+    }
+  } else {
+    for (std::size_t k = 0; k < bytes; ++k) {
+      out[2 * k] = static_cast<char>('0' + (packed[k] >> 4));
+      out[2 * k + 1] = static_cast<char>('0' + (packed[k] & 15));
+    }
+  }
+}
+
+/// Writes the digits of `count` digits packed two to a byte at `packed` to
+/// `out`, which has room for them and kUnpackSlack bytes more.
+inline void UnpackDigits(const unsigned char* packed, std::size_t count, char* out) {
+  UnpackBytes(packed, (count + 1) / 2, out);
 }
 
 /// A batch's header in a run: the growth of b since the batch before (since
@@ -107,6 +192,18 @@ inline std::size_t UnpackRecord(const char* record, char* out) {
 inline void AppendBatchHeader(std::uint64_t growth, std::uint64_t size, std::string& out) {
   AppendVarint(growth * 2 + (size != 1 ? 1 : 0), out);
   if (size != 1) AppendVarint(size, out);
+}
+
+/// The bytes of the header that AppendBatchHeader() appends.
+inline std::size_t BatchHeaderSize(std::uint64_t growth, std::uint64_t size) {
+  return VarintSize(growth * 2 + (size != 1 ? 1 : 0)) + (size != 1 ? VarintSize(size) : 0);
+}
+
+/// Writes the header that AppendBatchHeader() appends at `out`; returns
+/// where it ends.
+inline char* PutBatchHeader(std::uint64_t growth, std::uint64_t size, char* out) {
+  out = PutVarint(growth * 2 + (size != 1 ? 1 : 0), out);
+  return size != 1 ? PutVarint(size, out) : out;
 }
 
 /// Reads a header that AppendBatchHeader() wrote from `reader`, which takes

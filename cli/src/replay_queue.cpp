@@ -6,16 +6,14 @@
 
 namespace quirkrank::cli {
 
-ReplayQueue::ReplayQueue(std::string folder, std::size_t memory)
-    : folder_(std::move(folder)), blockBytes_(std::max<std::size_t>(memory / 5, 64)) {}
+ReplayQueue::ReplayQueue(std::size_t memory) : blockBytes_(std::max<std::size_t>(memory / 5, 64)) {}
 
 void ReplayQueue::Clear() {
   front_.clear();
   frontHead_ = 0;
   back_.clear();
-  for (const Block& block : blocks_)
-    if (block.reusable) freeSlots_.push_back(block.offset);
   blocks_.clear();
+  ringUsed_ = 0;
   count_ = 0;
 }
 
@@ -58,37 +56,56 @@ void ReplayQueue::Push(std::string_view queued, std::uint64_t count) {
   }
 }
 
-void ReplayQueue::MakeFile() {
-  if (!file_) file_.emplace(folder_);
+void ReplayQueue::PushRecords(std::string_view records, std::uint64_t count) {
+  if (width_ == 0) {
+    Push(records, count);
+    return;
+  }
+  count_ += count;
+  for (std::size_t at = 0; at < records.size();) {
+    const std::size_t size = RecordSize(records, at);
+    const std::size_t place = back_.size();
+    back_.resize(place + width_);
+    std::memcpy(back_.data() + place, records.data() + at, size);
+    at += size;
+    if (back_.size() >= blockBytes_) SpillBack();
+  }
 }
 
 void ReplayQueue::SpillBack() {
-  MakeFile();
-  // A block fits a slot of blockBytes_ + the longest record that overshot
-  // it; one longer than twice that goes to the end of the file, once.
-  const std::uint64_t slot = 2 * static_cast<std::uint64_t>(blockBytes_);
-  Block block{0, back_.size(), back_.size() <= slot};
-  if (block.reusable && !freeSlots_.empty()) {
-    block.offset = freeSlots_.back();
-    freeSlots_.pop_back();
-  } else {
-    block.offset = fileEnd_;
-    fileEnd_ += block.reusable ? slot : back_.size();
+  // The queue holds no more than the room set aside for its middle.
+  if (ringUsed_ + back_.size() > ringBytes_)
+    throw std::logic_error("the replay queue outgrew the room set aside for it");
+  Block block{0, back_.size()};
+  if (!blocks_.empty()) {
+    const Block& last = blocks_.back();
+    block.offset = (last.offset + last.length) % ringBytes_;
   }
-  file_->WriteAt(block.offset, back_);
+  // A block that reaches the ring's end goes on at its start.
+  const std::string_view bytes(back_);
+  const auto first =
+      static_cast<std::size_t>(std::min<std::uint64_t>(bytes.size(), ringBytes_ - block.offset));
+  ring_->WriteAt(block.offset, bytes.substr(0, first));
+  ring_->WriteAt(0, bytes.substr(first));
+  ringUsed_ += block.length;
   blocks_.push_back(block);
   back_.clear();
 }
 
 void ReplayQueue::Load(const Block& block, std::string& into) {
   into.resize(block.length);
-  std::size_t done = 0;
-  while (done < block.length) {
-    const std::size_t count =
-        file_->ReadAt(block.offset + done, into.data() + done, block.length - done);
-    if (count == 0) throw std::runtime_error("a temporary file ended early");
-    done += count;
-  }
+  const auto first =
+      static_cast<std::size_t>(std::min<std::uint64_t>(block.length, ringBytes_ - block.offset));
+  const auto read = [&](std::uint64_t offset, std::size_t at, std::size_t length) {
+    for (std::size_t done = 0; done < length;) {
+      const std::size_t count =
+          ring_->ReadAt(offset + done, into.data() + at + done, length - done);
+      if (count == 0) throw std::runtime_error("a temporary file ended early");
+      done += count;
+    }
+  };
+  read(block.offset, 0, first);
+  read(0, first, block.length - first);
 }
 
 void ReplayQueue::RefillFront() {
@@ -97,7 +114,7 @@ void ReplayQueue::RefillFront() {
     const Block block = blocks_.front();
     blocks_.pop_front();
     Load(block, front_);
-    if (block.reusable) freeSlots_.push_back(block.offset);
+    ringUsed_ -= block.length;
   } else {
     front_.swap(back_);
     back_.clear();
@@ -114,8 +131,8 @@ void ReplayQueue::Rotate(std::uint64_t steps) {
     const std::size_t room = blockBytes_ - back_.size();
     std::size_t end = 0;
     if (width_ > 0) {
-      const std::uint64_t slots =
-          std::min<std::uint64_t>({steps, front.size() / width_, std::max(room / width_, std::size_t{1})});
+      const std::uint64_t slots = std::min<std::uint64_t>(
+          {steps, front.size() / width_, std::max(room / width_, std::size_t{1})});
       end = static_cast<std::size_t>(slots) * width_;
       steps -= slots;
     } else {

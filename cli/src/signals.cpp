@@ -12,8 +12,8 @@
 namespace quirkrank::cli {
 namespace {
 
-constexpr std::array<int, 8> kEndingSignals = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM,
-                                               SIGPIPE, SIGALRM, SIGXCPU, SIGXFSZ};
+constexpr std::array<int, 7> kEndingSignals = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM,
+                                               SIGPIPE, SIGALRM, SIGXCPU};
 
 // The names live in static storage, where a handler can read them: a name is
 // written while the signals are held, and then marked as in use.
@@ -36,6 +36,9 @@ void OnEndingSignal(int signal) { EndBySignal(signal); }
 }  // namespace
 
 void CatchEndingSignals() {
+  // Beyond the file size limit a write fails, with EFBIG, and is reported
+  // as a write that failed, rather than ending the program in its midst.
+  std::signal(SIGXFSZ, SIG_IGN);
   const sigset_t set = EndingSet();
   for (const int signal : kEndingSignals) {
     struct sigaction previous {};

@@ -10,9 +10,11 @@
 namespace quirkrank::cli {
 
 /// Catches the signals that end a filter (SIGHUP, SIGINT, SIGQUIT, SIGTERM,
-/// SIGPIPE, SIGALRM, SIGXCPU, SIGXFSZ), except those the program was started
-/// with ignored, so that each removes the files that RemovedOnSignal holds and
-/// then ends the program as the signal does by default. Call once, at start.
+/// SIGPIPE, SIGALRM, SIGXCPU), except those the program was started with
+/// ignored, so that each removes the files that RemovedOnSignal holds and
+/// then ends the program as the signal does by default; ignores SIGXFSZ, so
+/// that a write beyond the file size limit fails as writes do. Call once,
+/// at start.
 void CatchEndingSignals();
 
 /// The ending signals held back for the life of the object: a file's name is

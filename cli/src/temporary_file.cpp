@@ -73,6 +73,24 @@ void TemporaryFile::WriteAt(std::uint64_t offset, std::string_view bytes) {
   }
 }
 
+void TemporaryFile::Reserve(std::uint64_t bytes) {
+  if (bytes == 0) return;
+  // Where the file system cannot set room aside, glibc writes it.
+  const int error = posix_fallocate(fd_, 0, static_cast<off_t>(bytes));
+  if (error != 0) throw SystemError(folder_, error);
+}
+
+void TemporaryFile::Release(std::uint64_t offset, std::uint64_t length) noexcept {
+#if defined(FALLOC_FL_PUNCH_HOLE)
+  // Where the file system cannot, the room stays taken until the file goes.
+  static_cast<void>(fallocate(fd_, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE,
+                              static_cast<off_t>(offset), static_cast<off_t>(length)));
+#else
+  static_cast<void>(offset);
+  static_cast<void>(length);
+#endif
+}
+
 std::size_t TemporaryFile::ReadAt(std::uint64_t offset, char* into, std::size_t size) {
   for (;;) {
     const ssize_t count = pread(fd_, into, size, static_cast<off_t>(offset));
@@ -98,6 +116,19 @@ void FileWriter::Append(std::string_view bytes) {
   buffer_.append(bytes);
 }
 
+void FileWriter::PatchAt(std::uint64_t offset, std::string_view bytes) {
+  if (offset >= written_) {
+    std::copy(bytes.begin(), bytes.end(),
+              buffer_.begin() + static_cast<std::ptrdiff_t>(offset - written_));
+    return;
+  }
+  // What lies beyond the written part is in the buffer.
+  const auto inFile =
+      static_cast<std::size_t>(std::min<std::uint64_t>(bytes.size(), written_ - offset));
+  file_.WriteAt(offset, bytes.substr(0, inFile));
+  std::copy(bytes.begin() + static_cast<std::ptrdiff_t>(inFile), bytes.end(), buffer_.begin());
+}
+
 std::uint64_t FileWriter::Flush() {
   file_.WriteAt(written_, buffer_);
   written_ += buffer_.size();
@@ -105,8 +136,20 @@ std::uint64_t FileWriter::Flush() {
   return written_;
 }
 
-FileReader::FileReader(TemporaryFile& file, std::uint64_t offset, std::size_t bufferSize)
-    : file_(file), bufferSize_(bufferSize), offset_(offset) {}
+namespace {
+
+// The room that is given back goes in whole pages of this size or less.
+constexpr std::uint64_t kReleasedPage = 4096;
+
+}  // namespace
+
+FileReader::FileReader(TemporaryFile& file, std::uint64_t offset, std::size_t bufferSize,
+                       std::uint64_t releasedEnd)
+    : file_(file),
+      bufferSize_(bufferSize),
+      offset_(offset),
+      released_((offset + kReleasedPage - 1) / kReleasedPage * kReleasedPage),
+      releasedEnd_(releasedEnd / kReleasedPage * kReleasedPage) {}
 
 bool FileReader::Fill(std::size_t wanted) {
   // Keeps what is left, moved to the start, and reads behind it.
@@ -120,7 +163,22 @@ bool FileReader::Fill(std::size_t wanted) {
   const std::size_t count = file_.ReadAt(offset_, buffer_.data() + end_, buffer_.size() - end_);
   offset_ += count;
   end_ += count;
+  if (const std::uint64_t read = std::min(offset_ / kReleasedPage * kReleasedPage, releasedEnd_);
+      read > released_) {
+    file_.Release(released_, read - released_);
+    released_ = read;
+  }
   return count > 0;
+}
+
+void FileReader::Skip(std::uint64_t size) {
+  const std::size_t held = end_ - head_;
+  if (size <= held) {
+    head_ += static_cast<std::size_t>(size);
+    return;
+  }
+  offset_ += size - held;
+  head_ = end_ = 0;
 }
 
 std::string_view FileReader::Take(std::size_t size) {

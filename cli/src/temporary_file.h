@@ -34,6 +34,12 @@ class TemporaryFile {
 
   /// Writes `bytes` at `offset`.
   void WriteAt(std::uint64_t offset, std::string_view bytes);
+  /// Sets aside room for the file's first `bytes` bytes, so that writes
+  /// within them never find the folder full.
+  void Reserve(std::uint64_t bytes);
+  /// Gives the room of the `length` bytes at `offset`, which are no longer
+  /// needed, back to the file system, where it takes it (a hole punched).
+  void Release(std::uint64_t offset, std::uint64_t length) noexcept;
   /// Reads up to `size` bytes at `offset` into `into`; returns how many, 0 at the end.
   std::size_t ReadAt(std::uint64_t offset, char* into, std::size_t size);
 
@@ -51,6 +57,10 @@ class FileWriter {
   void AppendNumber(Number number) {
     Append(std::string_view(reinterpret_cast<const char*>(&number), sizeof number));
   }
+  /// Where the next byte appended goes.
+  [[nodiscard]] std::uint64_t Position() const noexcept { return written_ + buffer_.size(); }
+  /// Writes `bytes` over bytes appended earlier, at `offset`.
+  void PatchAt(std::uint64_t offset, std::string_view bytes);
   /// Writes what the buffer holds; returns where the writing ends.
   std::uint64_t Flush();
 
@@ -64,10 +74,20 @@ class FileWriter {
 /// Reads a file from `offset` on, through a buffer.
 class FileReader {
  public:
-  FileReader(TemporaryFile& file, std::uint64_t offset, std::size_t bufferSize);
+  /// With `releasedEnd` above `offset`, the room of what it has read below
+  /// `releasedEnd` is given back as it reads (TemporaryFile::Release()), but
+  /// for the pages that it shares with what lies outside.
+  FileReader(TemporaryFile& file, std::uint64_t offset, std::size_t bufferSize,
+             std::uint64_t releasedEnd = 0);
   /// The next `size` bytes, valid until the next call. Throws
   /// std::runtime_error when the file ends before them.
   std::string_view Take(std::size_t size);
+  /// Passes over the next `size` bytes without reading them.
+  void Skip(std::uint64_t size);
+  /// Where in the file the next byte taken stands.
+  [[nodiscard]] std::uint64_t Position() const noexcept { return offset_ - (end_ - head_); }
+  /// The file it reads.
+  [[nodiscard]] TemporaryFile* File() const noexcept { return &file_; }
   template <typename Number>
   Number TakeNumber() {
     Number number;
@@ -99,6 +119,8 @@ class FileReader {
   std::size_t head_ = 0;
   std::size_t end_ = 0;
   std::uint64_t offset_ = 0;
+  std::uint64_t released_;     // the room from the start to here has been given back
+  std::uint64_t releasedEnd_;  // and is given back up to here
 };
 
 }  // namespace quirkrank::cli

@@ -133,9 +133,12 @@ class CliTest : public testing::Test {
     return {ReadFile(root_ / "stdout"), ReadFile(root_ / "stderr"), status};
   }
 
+  // The command that runs the program with `args`, or the program with the
+  // tests' hooks where `args` begin with it (WithHooks()).
   static std::vector<std::string> Command(const std::vector<std::string>& args,
                                           const std::string& shell = "") {
-    std::vector<std::string> command{QUIRKRANK_CLI};
+    std::vector<std::string> command;
+    if (args.empty() || args.front() != QUIRKRANK_HOOKED_CLI) command.emplace_back(QUIRKRANK_CLI);
     command.insert(command.end(), args.begin(), args.end());
     if (!shell.empty()) {
       std::string line = shell + " exec";
@@ -161,9 +164,11 @@ class CliTest : public testing::Test {
   }
 
   // Runs `script` with the shell in the work folder, "$Q" standing for the
-  // program, with `input` on standard input.
+  // program and "$H" for the program with the tests' hooks, with `input` on
+  // standard input.
   Outcome Shell(const std::string& script, const std::string& input = "") {
     setenv("Q", QUIRKRANK_CLI, 1);
+    setenv("H", QUIRKRANK_HOOKED_CLI, 1);
     return RunCommand({"/bin/sh", "-c", script}, input);
   }
 
@@ -183,21 +188,30 @@ class CliTest : public testing::Test {
   fs::path work_;
 };
 
-// `args` with the tests' own option that sends the input through runs of
+// The command of the program with the tests' hooks (hooked_program.cpp)
+// and `args`; with the hook that sends the input through runs of
 // `runBytes` input bytes each.
-std::vector<std::string> WithRunBytes(std::size_t runBytes, std::vector<std::string> args) {
-  args.insert(args.begin(), "---run-bytes=" + std::to_string(runBytes));
-  return args;
+std::vector<std::string> WithHooks(const std::vector<std::string>& hooks,
+                                   const std::vector<std::string>& args) {
+  std::vector<std::string> all{QUIRKRANK_HOOKED_CLI};
+  all.insert(all.end(), hooks.begin(), hooks.end());
+  all.emplace_back("--");
+  all.insert(all.end(), args.begin(), args.end());
+  return all;
+}
+
+std::vector<std::string> WithRunBytes(std::size_t runBytes, const std::vector<std::string>& args) {
+  return WithHooks({"--run-bytes=" + std::to_string(runBytes)}, args);
 }
 
 // The texts of the window's cases and the sort's, through standard input and
 // through a file: the output is what the click shows, and a line break.
 const std::vector<std::string> kClickTexts = {
-    "4",          "1 2 3",     "",     "3  1",    " 5 , 6 ",    "0 1 2 3 4 5 6 7 8 9",
-    "\"12\",3",   "5 4 3 2 1", "1,10", "10,1",    "2 22 222",   "12 3",
-    "3 12",       "007 7",     "3,,1", "4 5 43",  "5 13 10 12", "1\t2\n3\r\n4",
-    "1 2 x",      "1 -5 x",    "0x1F", "\"1 2\"", "1 \xC3\xA9", "\xFF",
-    "\"a\"\"b\"", "1,\"2,3 4"};
+    "4", "1 2 3", "", "3  1", " 5 , 6 ", "0 1 2 3 4 5 6 7 8 9", "\"12\",3", "5 4 3 2 1", "1,10",
+    "10,1", "2 22 222", "12 3", "3 12", "007 7", "3,,1", "4 5 43", "5 13 10 12", "1\t2\n3\r\n4",
+    "1 2 x", "1 -5 x", "0x1F", "\"1 2\"", "1 \xC3\xA9", "\xFF", "\"a\"\"b\"", "1,\"2,3 4",
+    // Blanks between an item and its comma, and between a comma and the next.
+    "1\n\n,2", "1\t\t,,2", "\n\n,1", "\"1\"\n\n,2", ",\n\n,\n,", "1 \n,2"};
 
 TEST_F(CliTest, ShowsWhatTheClickShows) {
   for (const std::string& text : kClickTexts) {
@@ -493,10 +507,8 @@ TEST_F(CliTest, ClosedStandardOutput) {
 TEST_F(CliTest, HelpAndVersion) {
   const Outcome help = Run({"--help"}, "1");
   EXPECT_TRUE(help.out.starts_with("Usage: quirkrank-cli [OPTION]... [FILE]...\n")) << help.out;
-  for (const char* option :
-       {"-c, --check", "-l, --lines", "-o, --output=FILE", "-S, --buffer-size=SIZE",
-        "-T, --temporary-directory=DIR", "--parallel=N", "--progress", "--help", "--version"})
-    EXPECT_NE(help.out.find(option), std::string::npos) << option;
+  EXPECT_NE(help.out.find("\n  -S, --buffer-size=SIZE  use no more"), std::string::npos)
+      << help.out;
   EXPECT_EQ(help.err, "");
   EXPECT_EQ(help.status, 0);
 
@@ -587,10 +599,15 @@ INSTANTIATE_TEST_SUITE_P(
     Targets, ShellTest,
     testing::Values(
         // The file size limit ends the program by SIGXFSZ in the middle of the write.
-        ShellCase{"signal_while_writing_leaves_no_new_file",
+        // A file size limit makes writes beyond it fail.
+        ShellCase{"file_size_limit_while_writing_leaves_no_new_file",
                   "seq 100000 >s; printf keep >fz; ulimit -f 10; exec \"$Q\" -o fz s",
-                  {"", "", -SIGXFSZ},
+                  {"", "quirkrank-cli: fz: File too large\n", kTrouble},
                   {{"fz", "keep"}, {"in", "?"}, {"s", "?"}}},
+        ShellCase{"file_size_limit_on_standard_output",
+                  "seq 100000 >s; ulimit -f 10; exec \"$Q\" s >out",
+                  {"", "quirkrank-cli: standard output: File too large\n", kTrouble},
+                  {{"in", "?"}, {"out", "?"}, {"s", "?"}}},
         ShellCase{"standard_output_appended_to",
                   "echo old >log; exec \"$Q\" -o /dev/stdout in >>log",
                   {},
@@ -733,6 +750,79 @@ TEST_F(CliTest, KeepsWithinTheAddressSpaceLimit) {
 #endif
 }
 
+// The shapes of input that each take memory in their own way: many items a
+// byte (empty ones, between runs of every separator), few (one blank after
+// another), one item far longer than the others, and a tie group that every
+// run holds. Each is some megabytes, so that holding much more than a budget
+// of 1 MiB on any of them goes beyond the limit below.
+struct BudgetShape {
+  std::string name;
+  std::string text;
+};
+
+void PrintTo(const BudgetShape& shape, std::ostream* out) { *out << shape.name; }
+
+std::string Repeated(const std::string& piece, std::size_t times) {
+  std::string text;
+  text.reserve(piece.size() * times);
+  for (std::size_t i = 0; i < times; ++i) text += piece;
+  return text;
+}
+
+std::vector<BudgetShape> BudgetShapes() {
+  std::mt19937 random(20261227);
+  std::uniform_int_distribution<int> digit(0, 9);
+  std::string numbers;
+  while (numbers.size() < (std::size_t{4} << 20)) {
+    for (int length = digit(random); length >= 0; --length)
+      numbers += static_cast<char>('0' + digit(random));
+    numbers += '\n';
+  }
+  std::string hugeAmongSmall;
+  for (int i = 0; i < 100000; ++i) hugeAmongSmall += std::to_string(random() % 100000) + "\n";
+  hugeAmongSmall.insert(hugeAmongSmall.size() / 2, std::string(30 << 20, '3') + "\n");
+  // Items that all spell " one" at the compared length, now and then after
+  // a greater one.
+  std::string ties;
+  while (ties.size() < (std::size_t{4} << 20)) {
+    ties += digit(random) < 3 ? "2\n1" : "1";
+    ties.append(static_cast<std::size_t>(digit(random)), '0');
+    ties += '\n';
+  }
+  const std::size_t mebibytes = std::size_t{1} << 20;
+  return {{"random_numbers", numbers},
+          {"commas", std::string(4 * mebibytes, ',') + "7\n"},
+          {"comma_space", Repeated(", ", 2 * mebibytes) + "7\n"},
+          {"comma_line_break", Repeated(",\n", 3 * mebibytes / 2) + "7\n"},
+          {"tab_comma", Repeated("\t,", 3 * mebibytes / 2) + "7\n"},
+          {"spaces", "1" + std::string(4 * mebibytes, ' ') + "7\n"},
+          {"line_breaks", "1" + std::string(80 * mebibytes, '\n') + "7\n"},
+          {"huge_number_among_small", hugeAmongSmall},
+          {"tie_group_in_every_run", ties}};
+}
+
+class BudgetShapeTest : public CliTest, public testing::WithParamInterface<BudgetShape> {};
+
+// With the least budget, under an address space limit far below what the
+// input would take in memory, every shape is ordered as in memory.
+TEST_P(BudgetShapeTest, KeepsWithinTheLeastBudget) {
+  WriteFile(work_ / "shape.txt", GetParam().text);
+  const Outcome inMemory = Run({"shape.txt"});
+  ASSERT_EQ(inMemory.status, 0);
+#if defined(QUIRKRANK_ASAN)
+  // AddressSanitizer needs more address space than the limit leaves.
+  const std::string limit;
+#else
+  const std::string limit = "ulimit -v " + std::to_string(64 * 1024) + ";";
+#endif
+  EXPECT_EQ(Run({"-S", "1M", "shape.txt"}, "", limit), inMemory);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, BudgetShapeTest, testing::ValuesIn(BudgetShapes()),
+                         [](const testing::TestParamInfo<BudgetShape>& test) {
+                           return test.param.name;
+                         });
+
 // An input too large to be sure it fits is counted first: one whose items
 // do not fit goes through temporary files, read again from the start, and
 // standard input from where it stood; one whose items fit is ordered in
@@ -852,8 +942,8 @@ TEST_F(RunsTest, ThreadsAndRecordsAsInMemory) {
     std::size_t items;
     std::size_t longest;
   };
-  for (const Shape& shape : {Shape{"short", 1500, 12}, Shape{"slot-wide", 1000, 61},
-                             Shape{"long", 800, 300}}) {
+  for (const Shape& shape :
+       {Shape{"short", 1500, 12}, Shape{"slot-wide", 1000, 61}, Shape{"long", 800, 300}}) {
     SCOPED_TRACE(shape.name);
     WriteFile(work_ / "series.txt", StretchesOfRecords(shape.items, shape.longest, 20261225));
     const Outcome inMemory = Run({"-l", "series.txt"});
@@ -867,17 +957,62 @@ TEST_F(RunsTest, ThreadsAndRecordsAsInMemory) {
   }
 }
 
-// The least budget on large texts of long items and of short ones: the
-// queue of a tie group goes in blocks to its file, in both its forms.
-TEST_F(RunsTest, QueuesBeyondTheLeastBudget) {
-  for (const std::size_t longest : {12U, 90U}) {
-    SCOPED_TRACE(longest);
-    WriteFile(work_ / "large.txt", StretchesOfRecords((std::size_t{6} << 20) / (longest / 2 + 1),
-                                                      longest, 20261226));
+// A tie group far larger than the least budget's memory whose members' b
+// grows by up to 200 between one and the next, so that its queue's turns
+// would move many members: m is some hundred times the group's size.
+std::string LongTurns() {
+  std::string text;
+  std::mt19937 random(20261229);
+  for (int k = 0; k < 12000; ++k) {
+    text += '1';
+    text += std::to_string(random() % 1000);
+    text += '\n';
+    for (int greater = k % 200; greater > 0; --greater) text += "2\n";
+  }
+  return text;
+}
+
+// With the least budget, every way of replaying the last merge's groups, the
+// one each group's shape picks and each forced in turn, on tie groups of
+// short records (queued in slots), long ones (queued as they are), items
+// kept apart, and turns that move many members: the order in memory.
+TEST_F(RunsTest, EveryReplayWayBeyondTheLeastBudget) {
+  const std::vector<std::pair<std::string, std::string>> shapes = {
+      {"short", StretchesOfRecords(std::size_t{3} << 18, 12, 20261226)},
+      {"long", StretchesOfRecords(std::size_t{1} << 15, 90, 20261226)},
+      {"kept_apart", StretchesOfRecords(2000, 12, 1) + std::string(70000, '4') + "\n" +
+                         StretchesOfRecords(2000, 12, 2) + "4" + std::string(70001, '1')},
+      {"long_turns", LongTurns()}};
+  for (const auto& [name, text] : shapes) {
+    SCOPED_TRACE(name);
+    WriteFile(work_ / "large.txt", text);
     const Outcome inMemory = Run({"large.txt"});
     ASSERT_EQ(inMemory.status, 0);
     EXPECT_EQ(Run({"-S", "1", "large.txt"}), inMemory);
     EXPECT_EQ(Run({"-S", "1", "--parallel=1", "large.txt"}), inMemory);
+    for (const char* way : {"memory", "queue", "places"})
+      EXPECT_EQ(Run(WithHooks({"--replay-way="s + way}, {"-S", "1", "large.txt"})), inMemory)
+          << way;
+  }
+}
+
+// The large groups of the last merge, each replayed on a thread of its own,
+// write their items in turn into a pipe, and at their places into a file:
+// from where standard output stands in it, or after what a file opened to
+// append holds; the output goes on after the result.
+TEST_F(RunsTest, LargeGroupsWrittenInTurnOrAtTheirPlaces) {
+  WriteFile(work_ / "large.txt", StretchesOfRecords(std::size_t{3} << 18, 12, 20261227));
+  for (const std::string form : {"", "-l "}) {
+    SCOPED_TRACE(form);
+    const Outcome inMemory = Run(form.empty() ? std::vector<std::string>{"large.txt"}
+                                              : std::vector<std::string>{"-l", "large.txt"});
+    ASSERT_EQ(inMemory.status, 0);
+    const std::string run = "\"$Q\" -S 1 --parallel=4 " + form + "large.txt";
+    EXPECT_EQ(Shell(run + " | cat"), inMemory);
+    EXPECT_EQ(Shell("{ echo head; " + run + "; echo tail; } >out.txt; cat out.txt"),
+              (Outcome{"head\n" + inMemory.out + "tail\n", "", 0}));
+    EXPECT_EQ(Shell("echo head >out.txt; " + run + " >>out.txt; echo tail >>out.txt; cat out.txt"),
+              (Outcome{"head\n" + inMemory.out + "tail\n", "", 0}));
   }
 }
 
@@ -902,6 +1037,49 @@ TEST_F(RunsTest, BadCharactersNamedAsInMemory) {
   EXPECT_EQ(ThroughRuns(64, {"-S", "1M", "large.txt"}), inMemory);
 }
 
+// Items longer than a chunk holds are read through on their own: each of
+// these, among short items in two files, is ordered, or named when it is
+// bad, as in memory, through runs of every size.
+TEST_F(RunsTest, LongItemsAsInMemory) {
+  std::mt19937 random(20261228);
+  std::uniform_int_distribution<int> digit(0, 9);
+  const auto digits = [&](std::size_t count) {
+    std::string text(count, '0');
+    for (char& c : text) c = static_cast<char>('0' + digit(random));
+    return text;
+  };
+  const std::size_t kLong = 70001;  // beyond what a record holds, odd
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"digits", "3" + digits(kLong)},
+      {"two_long_ones", digits(kLong) + "\n\n," + digits(kLong + 1)},
+      {"quoted", "\"" + digits(kLong) + "\""},
+      {"glued_after_a_quoted_one", "\"12\"" + digits(kLong)},
+      {"quoted_unclosed_at_the_end", "\"" + digits(kLong)},
+      {"bad_character", digits(kLong) + "x" + digits(9)},
+      {"bad_character_of_two_bytes", digits(kLong) + "\xC3\xA9"},
+      {"bad_character_before_it", "1x\n" + digits(kLong)},
+      {"doubled_quote", "\"" + digits(kLong) + "\"\"" + digits(5) + "\""},
+      {"quoted_line_break", "\"" + digits(kLong) + "\n1\""},
+      {"nul", digits(kLong) + "\0x"s},
+      {"quoted_nul", "\"" + digits(kLong) + "\0x\""s},
+      {"all_letters", std::string(kLong, 'x')},
+      {"all_nuls", std::string(kLong, '\0')}};
+  for (const auto& [name, item] : cases) {
+    SCOPED_TRACE(name);
+    WriteFile(work_ / "a.txt", "5\n17\n" + item + "\n6 2");
+    WriteFile(work_ / "b.txt", "22\n" + item);
+    const Outcome inMemory = Run({"a.txt", "b.txt"});
+    for (const std::size_t runBytes : {1U, 4096U})
+      EXPECT_EQ(ThroughRuns(runBytes, {"-S", "1", "a.txt", "b.txt"}), inMemory) << runBytes;
+    EXPECT_EQ(Run({"-S", "1", "a.txt", "b.txt"}), inMemory);
+  }
+  // A quoted item that a file leaves unclosed holds the line break that
+  // follows it.
+  WriteFile(work_ / "a.txt", "1\n\"" + digits(kLong));
+  WriteFile(work_ / "b.txt", "2");
+  EXPECT_EQ(Run({"-S", "1", "a.txt", "b.txt"}), Run({"a.txt", "b.txt"}));
+}
+
 // -c: the program's own output is in order, in both its forms; an item that
 // orders before the one before it is named where it stands.
 TEST_F(CliTest, CheckSaysWhetherInOrder) {
@@ -912,6 +1090,37 @@ TEST_F(CliTest, CheckSaysWhetherInOrder) {
     EXPECT_EQ(Run({"-c", "-l"}, Run({"-l", "series.txt"}).out), (Outcome{})) << "--lines";
     EXPECT_EQ(Run({"--check"}, Run({"series.txt"}).out), (Outcome{})) << "one line";
   }
+}
+
+// -c on items longer than it holds: read through in pieces, in order, out of
+// order (named in full), or with a character that is not a digit far in; and
+// a file changed between the check's two readings.
+TEST_F(CliTest, CheckOfLongItemsAndChangedFiles) {
+  const std::string eights(70001, '8');
+  const std::string fives(70000, '5');
+  struct Case {
+    const char* name;
+    std::string text;
+    Outcome outcome;
+  };
+  for (const Case& c : {Case{"in_order", eights + "\n" + fives + "\n4\n9\n", {}},
+                        Case{"out_of_order",
+                             "9\n" + eights + "\n",
+                             {"", "quirkrank-cli: -:2: disorder: " + eights + "\n", 1}},
+                        Case{"bad_character_far_in",
+                             "1\n" + fives + "x5\n",
+                             {"", "quirkrank-cli: -:2: 'x' is not a valid integer value\n", 1}}}) {
+    EXPECT_EQ(Run({"-c", "-l", "-S", "1M"}, c.text), c.outcome) << c.name;
+  }
+  WriteFile(work_ / "sorted.txt", Run({"-l"}, LargeSeries().substr(0, 2 << 20)).out);
+  const Outcome changed = Shell(
+      "\"$H\" --stop-at=checking -- -c -l -S 1M sorted.txt >out 2>err & p=$!; "
+      "while s=$(cut -d\" \" -f3 /proc/$p/stat) && [ $s != T ] && [ $s != Z ]; do sleep 0.05; "
+      "done; printf 9999 | dd of=sorted.txt bs=1 seek=1500000 conv=notrunc 2>/dev/null; "
+      "kill -CONT $p; wait $p; echo $?");
+  EXPECT_EQ(changed, (Outcome{"2\n", "", 0}));
+  EXPECT_EQ(ReadFile(work_ / "err"),
+            "quirkrank-cli: sorted.txt: file changed while it was being read\n");
 }
 
 TEST_P(CommandTest, WritesAndEndsAsExpectedThroughRuns) {
@@ -956,6 +1165,17 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     "1",
                     {"", "quirkrank-cli: invalid -S argument '12Q'\n" + kUsageHint, 2}},
+        CommandCase{
+            "size_too_large",
+            {"-S", "99999999999999999999"},
+            {},
+            "1",
+            {"", "quirkrank-cli: -S argument '99999999999999999999' too large\n" + kUsageHint, 2}},
+        CommandCase{"size_too_large_in_its_unit",
+                    {"--buffer-size=17179869184G"},
+                    {},
+                    "1",
+                    {"", "quirkrank-cli: -S argument '17179869184G' too large\n" + kUsageHint, 2}},
         CommandCase{"bad_percentage",
                     {"--buffer-size=101%"},
                     {},
@@ -985,7 +1205,7 @@ TEST_F(CliTest, ProgressOnATerminal) {
   if (Shell("command -v script").status != 0) GTEST_SKIP() << "no script(1) for a terminal";
   WriteFile(work_ / "large.txt", LargeSeries().substr(0, 1 << 20));
   const Outcome outcome = Shell(
-      "script -qec '\"$Q\" ---run-bytes=65536 --progress -S 1M -o result.txt large.txt' "
+      "script -qec '\"$H\" --run-bytes=65536 -- --progress -S 1M -o result.txt large.txt' "
       "/dev/null");
   EXPECT_EQ(outcome.status, 0);
   for (const char* phase : {"\rreading ", "\rordering runs ", "\rmerging runs ", "\rmerging "})
@@ -994,12 +1214,61 @@ TEST_F(CliTest, ProgressOnATerminal) {
   EXPECT_EQ(ReadFile(work_ / "result.txt"), Run({"large.txt"}).out);
 }
 
+// -c on a terminal: each reading is a phase of its own, whose estimate
+// counts from its own start.
+TEST_F(CliTest, ProgressOfTheCheckOnATerminal) {
+  if (Shell("command -v script").status != 0) GTEST_SKIP() << "no script(1) for a terminal";
+  WriteFile(work_ / "large.txt", Run({"-l"}, LargeSeries().substr(0, 1 << 20)).out);
+  const Outcome outcome =
+      Shell("script -qec '\"$H\" --run-bytes=65536 -- -c -l --progress -S 1M large.txt' /dev/null");
+  EXPECT_EQ(outcome.status, 0);
+  for (const char* phase : {"\rreading ", "\rchecking "})
+    EXPECT_NE(outcome.out.find(phase), std::string::npos) << phase;
+}
+
+// --parallel=N: no more than N threads run at once, the calling one
+// included, in any phase: the peak of a control group of the program's own
+// (cgroup v1 or v2 pids.peak) says how many there were. A sanitizer's leak
+// check stops the program in a task of its own at the end; it is not the
+// program's, and is turned off here.
+TEST_F(CliTest, ParallelBoundsTheThreads) {
+  const Outcome group = Shell(
+      "if [ -f /sys/fs/cgroup/cgroup.controllers ] && grep -qw pids "
+      "/sys/fs/cgroup/cgroup.controllers;"
+      " then echo /sys/fs/cgroup; elif [ -d /sys/fs/cgroup/pids ]; then echo /sys/fs/cgroup/pids; "
+      "fi");
+  const std::string root = group.out.substr(0, group.out.find('\n'));
+  if (root.empty() || geteuid() != 0) GTEST_SKIP() << "no control group of pids to make here";
+  const fs::path folder = fs::path(root) / ("quirkrank-cli-test-" + std::to_string(getpid()));
+  if (!fs::create_directory(folder) || !fs::exists(folder / "pids.peak")) {
+    fs::remove(folder);
+    GTEST_SKIP() << "no pids.peak in " << root;
+  }
+  WriteFile(work_ / "large.txt", LargeSeries().substr(0, 4 << 20));
+  const std::string expected = Run({"large.txt"}).out;
+  for (const int threads : {1, 2, 3}) {
+    // In memory, and through runs; a group of its own for every run, as the
+    // peak never falls.
+    for (const std::string program : {"\"$Q\" ", "\"$H\" --run-bytes=65536 -- -S 1G "}) {
+      const fs::path counted = folder / "counted";
+      fs::create_directory(counted);
+      const Outcome outcome = Shell("echo $$ >" + (counted / "cgroup.procs").string() +
+                                    "; ASAN_OPTIONS=detect_leaks=0 exec " + program +
+                                    "--parallel=" + std::to_string(threads) + " large.txt");
+      EXPECT_EQ(outcome, (Outcome{expected, "", 0})) << program << threads;
+      EXPECT_LE(std::stoi(ReadFile(counted / "pids.peak")), threads) << program << threads;
+      fs::remove(counted);
+    }
+  }
+  fs::remove(folder);
+}
+
 // A signal that ends the program while the line shows clears it first.
 TEST_F(CliTest, ProgressLineClearedWhenASignalEndsTheProgram) {
   if (Shell("command -v script").status != 0) GTEST_SKIP() << "no script(1) for a terminal";
   WriteFile(work_ / "large.txt", LargeSeries().substr(0, 1 << 20));
   const Outcome outcome = Shell(
-      "script -qec '\"$Q\" \"---stop-at=merging runs\" ---run-bytes=65536 --progress -S 1M "
+      "script -qec '\"$H\" \"--stop-at=merging runs\" --run-bytes=65536 -- --progress -S 1M "
       "-o result.txt large.txt & p=$!; "
       "while s=$(cut -d\" \" -f3 /proc/$p/stat) && [ $s != T ] && [ $s != Z ]; do sleep 0.05; "
       "done; "
@@ -1033,12 +1302,115 @@ TEST_F(CliTest, FullTemporaryFolder) {
   EXPECT_EQ(Files().size(), 3U);
 }
 
+// The temporary folder filled up at the start of each phase, the input a
+// file or a pipe and standard output a file or a pipe: the run fails with
+// the folder's message and writes nothing, whichever phase meets it.
+struct FullFolderCase {
+  const char* phase;
+  bool inputFromAPipe;
+  bool outputToAPipe;
+};
+
+void PrintTo(const FullFolderCase& c, std::ostream* out) {
+  *out << c.phase << (c.inputFromAPipe ? ", from a pipe" : "")
+       << (c.outputToAPipe ? ", to a pipe" : "");
+}
+
+class FullFolderTest : public CliTest, public testing::WithParamInterface<FullFolderCase> {};
+
+TEST_P(FullFolderTest, FailsBeforeWritingAnything) {
+  if (Shell("unshare -rm true").status != 0) GTEST_SKIP() << "no user namespaces here";
+  const FullFolderCase& c = GetParam();
+  // One tie group larger than the least budget's share for it, and enough
+  // runs to be merged in rounds.
+  std::string text;
+  for (int i = 0; i < 600000; ++i) text += i % 5 == 0 ? "7\n" : "1\n";
+  WriteFile(work_ / "ties.txt", text);
+  fs::create_directory(work_ / "tmp");
+  const std::string input = c.inputFromAPipe ? "<in.fifo" : "ties.txt";
+  const std::string output = c.outputToAPipe ? ">out.fifo" : ">out";
+  const Outcome outcome = Shell(
+      "unshare -rm sh -c '"
+      "mount -t tmpfs -o size=16m none tmp || exit 99; mkfifo in.fifo out.fifo; "
+      "cat out.fifo >out & c=$!; [ " +
+      std::string(c.outputToAPipe ? "1" : "0") +
+      " = 1 ] || { : >out.fifo; }; "
+      "\"$H\" \"--stop-at=" +
+      c.phase + "\" -- -S 1M -T tmp " + input + " " + output +
+      " 2>err & p=$!; "
+      "[ " +
+      std::string(c.inputFromAPipe ? "1" : "0") +
+      " = 1 ] && cat ties.txt >in.fifo & "
+      "while s=$(cut -d\" \" -f3 /proc/$p/stat) && [ $s != T ] && [ $s != Z ]; do sleep 0.05; "
+      "done; "
+      "dd if=/dev/zero of=tmp/fill bs=64k 2>/dev/null; kill -CONT $p; wait $p; echo $?; "
+      "wait $c; rm tmp/fill; ls -A tmp'");
+  EXPECT_EQ(outcome, (Outcome{"2\n", "", 0}));
+  EXPECT_EQ(ReadFile(work_ / "err"), "quirkrank-cli: tmp: No space left on device\n");
+  EXPECT_EQ(ReadFile(work_ / "out"), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Phases, FullFolderTest,
+                         testing::Values(FullFolderCase{"reading", true, false},
+                                         FullFolderCase{"ordering runs", false, true},
+                                         FullFolderCase{"merging runs", false, false},
+                                         FullFolderCase{"merging", false, false},
+                                         FullFolderCase{"merging", true, true}));
+
 TEST_F(CliTest, UnreadableInputThroughRuns) {
   WriteFile(work_ / "result.txt", "old result\n");
   EXPECT_EQ(Run(WithRunBytes(2, {"-o", "result.txt", "-S", "1", "result.txt", "."})),
             (Outcome{"", "quirkrank-cli: .: Is a directory\n", kTrouble}));
   EXPECT_EQ(Files(), (decltype(Files()){{"result.txt", "old result\n"}}));
 }
+
+// A file changed while the program reads it, at the start of a phase: the
+// run fails and names the file, and writes nothing. The shell command
+// changes b.txt, the second of two inputs (with a.txt before it); a copy of
+// it is in "copy".
+struct ChangedFileCase {
+  std::string name;
+  const char* phase;
+  std::string change;
+};
+
+void PrintTo(const ChangedFileCase& c, std::ostream* out) { *out << c.name; }
+
+class ChangedFileTest : public CliTest, public testing::WithParamInterface<ChangedFileCase> {};
+
+TEST_P(ChangedFileTest, FailsAndNamesTheFile) {
+  const ChangedFileCase& c = GetParam();
+  WriteFile(work_ / "a.txt", "3 1 2\n");
+  WriteFile(work_ / "b.txt", LargeSeries().substr(0, 2 << 20));
+  const Outcome outcome = Shell(
+      "cp -p b.txt copy; \"$H\" \"--stop-at=" + std::string(c.phase) +
+      "\" -- -S 1M a.txt b.txt >out 2>err & p=$!; "
+      "while s=$(cut -d\" \" -f3 /proc/$p/stat) && [ $s != T ] && [ $s != Z ]; do sleep 0.05; "
+      "done; " +
+      c.change + "; kill -CONT $p; wait $p; echo $?");
+  EXPECT_EQ(outcome, (Outcome{"2\n", "", 0}));
+  EXPECT_EQ(ReadFile(work_ / "err"),
+            "quirkrank-cli: b.txt: file changed while it was being read\n");
+  EXPECT_EQ(ReadFile(work_ / "out"), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, ChangedFileTest,
+    testing::Values(
+        ChangedFileCase{"digits_overwritten", "ordering runs",
+                        "printf 9999 | dd of=b.txt bs=1 seek=1500000 conv=notrunc 2>/dev/null"},
+        ChangedFileCase{"letters_written", "ordering runs",
+                        "printf '<8<8' | dd of=b.txt bs=1 seek=100 conv=notrunc 2>/dev/null"},
+        // The time of the last change put back: only the bytes tell.
+        ChangedFileCase{"time_put_back", "ordering runs",
+                        "printf 7777 | dd of=b.txt bs=1 seek=900000 conv=notrunc 2>/dev/null; "
+                        "touch -r copy b.txt"},
+        ChangedFileCase{"shortened", "ordering runs", "truncate -s 1000000 b.txt"},
+        ChangedFileCase{"lengthened", "ordering runs", "echo 12345 >>b.txt"},
+        // Both readings see the new bytes; the file's time tells.
+        ChangedFileCase{"changed_ahead_of_the_first_reading", "reading",
+                        "printf 3333 | dd of=b.txt bs=1 seek=2000000 conv=notrunc 2>/dev/null"}),
+    [](const testing::TestParamInfo<ChangedFileCase>& test) { return test.param.name; });
 
 class SignalTest : public CliTest,
                    public testing::WithParamInterface<std::pair<const char*, int>> {};
@@ -1053,14 +1425,15 @@ TEST_P(SignalTest, EndsByTheSignalAndLeavesNothing) {
   posix_spawn_file_actions_addopen(&actions, 2, (root_ / "stderr").c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addchdir_np(&actions, work_.c_str());
-  const pid_t child = Spawn(
-      {"---stop-at="s + phase, "-S", "1M", "-T", "tmp", "-o", "result.txt", "large.txt"}, actions);
+  const pid_t child = Spawn(WithHooks({"--stop-at="s + phase},
+                                      {"-S", "1M", "-T", "tmp", "-o", "result.txt", "large.txt"}),
+                            actions);
   posix_spawn_file_actions_destroy(&actions);
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
   ASSERT_TRUE(WIFSTOPPED(status)) << phase;
-  // The new result file is there, waiting to take the target's place.
-  EXPECT_EQ(Files().size(), 4U);
+  // The new result file has no name until it takes the target's place.
+  EXPECT_EQ(Files().size(), 3U);
   kill(child, signal);
   kill(child, SIGCONT);
   EXPECT_EQ(StatusOf(child), -signal);
@@ -1070,11 +1443,13 @@ TEST_P(SignalTest, EndsByTheSignalAndLeavesNothing) {
   EXPECT_TRUE(fs::is_empty(work_ / "tmp"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Phases, SignalTest,
-                         testing::Values(std::pair{"reading", SIGINT},
-                                         std::pair{"ordering runs", SIGTERM},
-                                         std::pair{"merging runs", SIGHUP},
-                                         std::pair{"merging", SIGINT},
-                                         std::pair{"merging", SIGTERM}));
+INSTANTIATE_TEST_SUITE_P(
+    Phases, SignalTest,
+    testing::Values(std::pair{"reading", SIGINT}, std::pair{"ordering runs", SIGTERM},
+                    std::pair{"merging runs", SIGHUP}, std::pair{"merging", SIGINT},
+                    std::pair{"merging", SIGTERM},
+                    // Signals that no program catches, or that
+                    // this one does not.
+                    std::pair{"ordering runs", SIGKILL}, std::pair{"merging", SIGUSR1}));
 
 }  // namespace

@@ -80,7 +80,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Combine(testing::ValuesIn(quirkrank::testing::TestCollations()),
                      testing::Values(Strategy{{"Cheapest"}, ReplayStrategy::kCheapest},
                                      Strategy{{"Queue"}, ReplayStrategy::kQueue},
-                                     Strategy{{"Backwards"}, ReplayStrategy::kBackwards}),
+                                     Strategy{{"Backwards"}, ReplayStrategy::kBackwards},
+                                     Strategy{{"Insertions"}, ReplayStrategy::kInsertions}),
                      testing::ValuesIn(quirkrank::testing::SeriesShapes())),
     CaseName());
 

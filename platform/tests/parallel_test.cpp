@@ -11,6 +11,8 @@
 #include <numeric>
 #include <stdexcept>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "quirkrank/platform/parallel.h"
@@ -60,6 +62,33 @@ TEST(ParallelismTest, CutsOnlyWhereTwoPiecesAreWorthIt) {
   const std::size_t processors = quirkrank::platform::UsableProcessors();
   EXPECT_GE(processors, 1U);
   EXPECT_EQ(Parallelism{}.PieceCount(std::size_t{1} << 30, 1), processors);
+}
+
+// A bound of the calling thread's steps holds whatever the threads named,
+// for as long as it lives, and only on that thread.
+TEST(ParallelismTest, KeepsWithinTheCallingThreadsBound) {
+  const Parallelism four{4, 1};
+  {
+    const quirkrank::platform::ThreadsBound one(1);
+    EXPECT_EQ(four.PieceCount(1'000'000, 100), 1U);
+    EXPECT_EQ(Parallelism{}.PieceCount(1'000'000, 1), 1U);
+    {
+      const quirkrank::platform::ThreadsBound three(3);
+      EXPECT_EQ(four.PieceCount(1'000'000, 100), 3U);
+      std::size_t elsewhere = 0;
+      bool started = true;
+      try {
+        std::thread([&] { elsewhere = four.PieceCount(1'000'000, 100); }).join();
+      } catch (const std::system_error&) {
+        started = false;  // a build without threads (WebAssembly) has no other thread
+      }
+      if (started) {
+        EXPECT_EQ(elsewhere, 4U);
+      }
+    }
+    EXPECT_EQ(four.PieceCount(1'000'000, 100), 1U);
+  }
+  EXPECT_EQ(four.PieceCount(1'000'000, 100), 4U);
 }
 
 TEST(ForEachPieceOfTest, RunsEveryPieceOnceInItsPlace) {

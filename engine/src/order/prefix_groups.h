@@ -12,17 +12,11 @@
 #include <vector>
 
 #include "collation/collation_model.h"
+#include "order/tie_replay.h"
 #include "quirkrank/platform/buffer.h"
 #include "quirkrank/platform/parallel.h"
 
 namespace quirkrank::detail {
-
-/// A member of a group: an item, and the number of items of greater groups
-/// that stand before it in the series.
-struct GroupMember {
-  std::uint32_t item;
-  std::uint32_t greaterBefore;
-};
 
 /// Items grouped by equal key prefixes, the groups in ascending order, with
 /// every member's count of the greater items before it.

@@ -7,92 +7,150 @@
 #include <vector>
 
 #include "order/count_tree.h"
+#include "order/prefix_groups.h"
 #include "quirkrank/platform/buffer.h"
 #include "quirkrank/platform/parallel.h"
 #include "tuning.h"
 
 namespace quirkrank::detail {
+
+void TieBatchList::Join(std::uint64_t greaterBefore, std::uint32_t count) {
+  if (!batches_.empty() && greaterBefore == greaterBefore_) {
+    batches_.back().size += count;
+  } else {
+    const std::uint64_t turn = rotations_.Before(greaterBefore);
+    if (!batches_.empty()) batches_.back().rotation = static_cast<std::uint32_t>(turn);
+    batches_.push_back({count, 0});
+    greaterBefore_ = greaterBefore;
+  }
+  rotations_.Join(count);
+}
+
+void TieBatchList::Finish(std::uint64_t greaterCount) {
+  const std::uint64_t turn = rotations_.Last(greaterCount);
+  if (!batches_.empty()) batches_.back().rotation = static_cast<std::uint32_t>(turn);
+}
+
+void TieBatchList::Clear() noexcept {
+  rotations_ = TieRotations();
+  batches_.clear();
+  greaterBefore_ = 0;
+}
+
+std::uint64_t InsertionPlaces::Join(std::uint64_t size, std::uint64_t rotation) noexcept {
+  const std::uint64_t before = size_;
+  // Just before the front, which is the back; at the end of the sequence
+  // when the front is its start.
+  const std::uint64_t at = before == 0 ? 0 : front_ == 0 ? before : front_;
+  size_ = before + size;
+  // The front stays the member it was, now beyond the batch; the first
+  // batch's first member is the first front.
+  std::uint64_t front = before == 0 ? 0 : at + size;
+  if (front >= size_) front -= size_;
+  front += rotation;
+  front_ = front >= size_ ? front - size_ : front;
+  return size_ - 1 - at;
+}
+
+std::uint64_t InsertionPlaces::FirstPlace() const noexcept {
+  // The order starts just before the front and goes backwards round the
+  // sequence: counted from the end, from the front's place plus one up.
+  return size_ == 0 || front_ == 0 ? 0 : size_ - front_;
+}
+
 namespace {
 
-// How the passes treat one group of equal keys.
-//
-// A pass carries one item to the right at a time: it swaps the carried item
-// past every neighbour that is not greater and hands over to the first one
-// that is. So for a member x of a group, exactly one greater item passes x in
-// every pass as long as one still stands before it, and none ever moves the
-// other way. Call b(x) the number of greater items before x in the series:
-// at the start of pass p, the members with b(x) <= p are the ones with no
-// greater item before them. In series order b never decreases, so these
-// members are the first k of the group, in whatever order earlier passes left
-// them. The first of them is carried, past the others, up to the first greater
-// item: pass p rotates the group's first k members left by one.
-//
-// With m greater items in the series, the first m passes move them all to the
-// end, and then every pass carries the group's first member to the end of the
-// shrinking range: the order after pass m-1, reversed, is the final one.
-//
-// Passes with the same k add up to one rotation by their count, so the replay
-// needs one step per distinct b. It keeps the group as a queue whose front is
-// the front of the rotating part: new members join at the back, and a rotation
-// moves members from the front to the back.
+// A group's members' items as a replay reads and rewrites them: member k's
+// item, in the members themselves or in a list of items.
+struct MemberItems {
+  std::span<GroupMember> members;
+  [[nodiscard]] std::size_t size() const noexcept { return members.size(); }
+  [[nodiscard]] std::uint32_t Get(std::size_t k) const noexcept { return members[k].item; }
+  void Set(std::size_t k, std::uint32_t item) const noexcept { members[k].item = item; }
+};
 
-// `rotation` modulo `size`; most rotations are shorter than the queue, and
-// they need no division.
-std::uint32_t Reduce(std::uint32_t rotation, std::uint32_t size) {
-  return rotation < size ? rotation : rotation % size;
-}
+struct ListedItems {
+  std::span<std::uint32_t> items;
+  [[nodiscard]] std::size_t size() const noexcept { return items.size(); }
+  [[nodiscard]] std::uint32_t Get(std::size_t k) const noexcept { return items[k]; }
+  void Set(std::size_t k, std::uint32_t item) const noexcept { items[k] = item; }
+};
 
-// Calls `visit(size, rotation)` for each batch of members with equal b, in
-// series order: `size` members join the rotating part, which then turns by
-// `rotation` passes before the next batch joins (or, after the last one, the
-// group's greater items have all passed).
-template <typename Visit>
-void ForEachBatch(std::span<const GroupMember> members, std::uint32_t greaterCount, Visit visit) {
-  const std::size_t count = members.size();
-  for (std::size_t k = 0; k < count;) {
-    std::size_t next = k + 1;
-    while (next < count && members[next].greaterBefore == members[k].greaterBefore) ++next;
-    const std::uint32_t until = next < count ? members[next].greaterBefore : greaterCount;
-    visit(static_cast<std::uint32_t>(next - k), until - members[k].greaterBefore);
-    k = next;
+// A group's batches as a replay takes them, each as `visit(size, rotation)`
+// in series order: made from the members' counts by TieRotations, or listed.
+struct MemberBatches {
+  std::span<const GroupMember> members;
+  std::uint32_t greaterCount;
+
+  template <typename Visit>
+  void ForEach(Visit visit) const {
+    TieRotations rotations;
+    const std::size_t count = members.size();
+    if (count == 0) return;
+    static_cast<void>(rotations.Before(members[0].greaterBefore));
+    for (std::size_t k = 0; k < count;) {
+      std::size_t next = k + 1;
+      while (next < count && members[next].greaterBefore == members[k].greaterBefore) ++next;
+      rotations.Join(next - k);
+      const std::uint64_t turn = next < count ? rotations.Before(members[next].greaterBefore)
+                                              : rotations.Last(greaterCount);
+      visit(static_cast<std::uint32_t>(next - k), static_cast<std::uint32_t>(turn));
+      k = next;
+    }
   }
-}
 
-struct Batch {
-  std::uint32_t size;
-  std::uint32_t rotation;  // already reduced modulo the size of the rotating part
+  // A bound of the queue's cost without counting it: the rotations before
+  // they are reduced add up to m less the first member's b.
+  [[nodiscard]] std::uint64_t QueueCostBound(std::uint64_t batchCost) const noexcept {
+    return batchCost * members.size() + (greaterCount - members.front().greaterBefore);
+  }
+};
+
+struct ListedBatches {
+  std::span<const TieBatch> batches;
+
+  template <typename Visit>
+  void ForEach(Visit visit) const {
+    for (const TieBatch& batch : batches) visit(batch.size, batch.rotation);
+  }
+
+  [[nodiscard]] std::uint64_t QueueCostBound(std::uint64_t batchCost) const noexcept {
+    std::uint64_t cost = 0;
+    for (const TieBatch& batch : batches) cost += batchCost + batch.rotation;
+    return cost;
+  }
 };
 
 class GroupReplay {
  public:
-  // Replays one group: `members` in series order, `greaterCount` the m of
-  // the group. Leaves the members' items in their final order.
-  void Run(std::span<GroupMember> members, std::uint32_t greaterCount, ReplayStrategy strategy) {
-    if (strategy == ReplayStrategy::kQueue) return RunQueue(members, greaterCount);
-    if (strategy == ReplayStrategy::kBackwards) return RunBackwards(members, greaterCount);
+  // Replays one group: its items in series order, joining in `batches`.
+  // Leaves the items in their final order.
+  template <typename Items, typename Batches>
+  void Run(const Items& items, const Batches& batches, ReplayStrategy strategy) {
+    if (strategy == ReplayStrategy::kQueue) return RunQueue(items, batches);
+    if (strategy == ReplayStrategy::kBackwards) return RunBackwards(items, batches);
+    if (strategy == ReplayStrategy::kInsertions) return RunInsertions(items, batches);
     // The queue costs a little per batch, and per member moved a fraction
     // of that, as long moves are block copies; the backward replay costs two
     // tree walks of log2(size) steps per member, however long the rotations
     // are (kReplayBatchCost and kReplayTreeStepCost weigh them, tuning.h).
-    // The unreduced rotations add up to m - b of the first member, which
-    // often settles the choice without a count.
-    const std::uint64_t size = members.size();
+    // A bound of the queue's cost often settles the choice without a count.
+    // The replay by places costs more than either in memory.
+    const std::uint64_t size = items.size();
     constexpr std::uint64_t kBatchCost = kReplayBatchCost;
     constexpr std::uint64_t kTreeStepCost = kReplayTreeStepCost;
     const std::uint64_t budget = 2 * kTreeStepCost * size * std::bit_width(size);
-    std::uint64_t cost = kBatchCost * size + (greaterCount - members.front().greaterBefore);
+    std::uint64_t cost = batches.QueueCostBound(kBatchCost);
     if (cost > budget) {
       cost = 0;
-      std::uint32_t joined = 0;
-      ForEachBatch(members, greaterCount, [&](std::uint32_t joining, std::uint32_t rotation) {
-        joined += joining;
-        cost += kBatchCost + Reduce(rotation, joined);
+      batches.ForEach([&](std::uint32_t /*joining*/, std::uint32_t rotation) {
+        cost += kBatchCost + rotation;
       });
     }
     if (cost <= budget)
-      RunQueue(members, greaterCount);
+      RunQueue(items, batches);
     else
-      RunBackwards(members, greaterCount);
+      RunBackwards(items, batches);
   }
 
  private:
@@ -101,31 +159,30 @@ class GroupReplay {
   // further back. When the end nears the log's capacity, the queue is moved
   // back to the start: that copies at most `count` entries once per 2 `count`
   // entries written, and keeps the log within three times the group.
-  void RunQueue(std::span<GroupMember> members, std::uint32_t greaterCount) {
+  template <typename Items, typename Batches>
+  void RunQueue(const Items& items, const Batches& batches) {
     // Short rotations are copied as one fixed block of kShortMove entries,
     // of which only the first `rotation` count: that saves a branch that
     // would guess wrong at the end of nearly every rotation. The block never
     // reads what it writes, as a rotation is shorter than the queue, and the
     // log has room for its overshoot.
     constexpr std::size_t kShortMove = 16;
-    const std::size_t count = members.size();
+    const std::size_t count = items.size();
     const std::size_t capacity = 3 * count + kShortMove;
     log_.resize(capacity);
     std::uint32_t* const log = log_.data();
     std::size_t head = 0;
     std::size_t end = 0;
-    for (std::size_t k = 0; k < count; ++k) {
-      if (end + count + kShortMove > capacity) {
-        std::copy(log + head, log + end, log);
-        end -= head;
-        head = 0;
+    std::size_t k = 0;
+    batches.ForEach([&](std::uint32_t size, std::uint32_t rotation) {
+      for (const std::size_t batchEnd = k + size; k < batchEnd; ++k) {
+        if (end + count + kShortMove > capacity) {
+          std::copy(log + head, log + end, log);
+          end -= head;
+          head = 0;
+        }
+        log[end++] = items.Get(k);
       }
-      log[end++] = members[k].item;
-      const std::uint32_t b = members[k].greaterBefore;
-      const bool batchEnds = k + 1 == count || members[k + 1].greaterBefore != b;
-      if (!batchEnds) continue;
-      const std::uint32_t until = k + 1 < count ? members[k + 1].greaterBefore : greaterCount;
-      const std::uint32_t rotation = Reduce(until - b, static_cast<std::uint32_t>(end - head));
       if (rotation <= kShortMove) {
         std::uint32_t block[kShortMove];
         std::copy_n(log + head, kShortMove, block);
@@ -135,8 +192,8 @@ class GroupReplay {
       }
       head += rotation;
       end += rotation;
-    }
-    for (std::size_t k = 0; k < count; ++k) members[count - 1 - k].item = log[head + k];
+    });
+    for (std::size_t j = 0; j < count; ++j) items.Set(count - 1 - j, log[head + j]);
   }
 
   // Runs the replay from its end. The queue keeps its members' cyclic order,
@@ -159,14 +216,13 @@ class GroupReplay {
   // rank 2: place 4. Of the places 0 1 the front is at rank 0; undoing the
   // rotation by 1 puts it at rank 1, and m0 m1 had joined at ranks 1 and,
   // round the circle, 0: places 1 and 0.
-  void RunBackwards(std::span<GroupMember> members, std::uint32_t greaterCount) {
+  template <typename Items, typename Batches>
+  void RunBackwards(const Items& items, const Batches& batches) {
     batches_.clear();
-    std::uint32_t joined = 0;
-    ForEachBatch(members, greaterCount, [&](std::uint32_t size, std::uint32_t rotation) {
-      joined += size;
-      batches_.push_back({size, Reduce(rotation, joined)});
+    batches.ForEach([&](std::uint32_t size, std::uint32_t rotation) {
+      batches_.push_back({size, rotation});
     });
-    const auto size = static_cast<std::uint32_t>(members.size());
+    const auto size = static_cast<std::uint32_t>(items.size());
     placesQueued_.Reset(size, 1);
     placeOf_.resize(size);
     std::uint32_t queueSize = size;
@@ -190,8 +246,33 @@ class GroupReplay {
     }
     // The final order is the final queue reversed.
     sorted_.resize(size);
-    for (std::uint32_t k = 0; k < size; ++k) sorted_[size - 1 - placeOf_[k]] = members[k].item;
-    for (std::uint32_t k = 0; k < size; ++k) members[k].item = sorted_[k];
+    for (std::uint32_t k = 0; k < size; ++k) sorted_[size - 1 - placeOf_[k]] = items.Get(k);
+    for (std::uint32_t k = 0; k < size; ++k) items.Set(k, sorted_[k]);
+  }
+
+  // The replay by places, in memory.
+  template <typename Items, typename Batches>
+  void RunInsertions(const Items& items, const Batches& batches) {
+    batches_.clear();
+    batches.ForEach([&](std::uint32_t size, std::uint32_t rotation) {
+      batches_.push_back({size, rotation});
+    });
+    InsertionPlaces places;
+    PlaceBatches(batches_, places, placed_, merged_);
+    // The order runs from the first place up and round from place 0.
+    const std::uint64_t firstPlace = places.FirstPlace();
+    const auto split =
+        static_cast<std::size_t>(std::partition_point(placed_.begin(), placed_.end(),
+                                                      [&](const PlacedMember& placed) {
+                                                        return placed.place < firstPlace;
+                                                      }) -
+                                 placed_.begin());
+    sorted_.resize(items.size());
+    std::size_t j = 0;
+    for (std::size_t i = split; i < placed_.size(); ++i)
+      sorted_[j++] = items.Get(placed_[i].member);
+    for (std::size_t i = 0; i < split; ++i) sorted_[j++] = items.Get(placed_[i].member);
+    for (std::size_t k = 0; k < items.size(); ++k) items.Set(k, sorted_[k]);
   }
 
   // `rank` moved back by `steps`, at most `length`, on a circle of `length`.
@@ -199,11 +280,13 @@ class GroupReplay {
     return rank >= steps ? rank - steps : rank + length - steps;
   }
 
-  std::vector<Batch> batches_;
+  std::vector<TieBatch> batches_;
   platform::Buffer<std::uint32_t> log_;
   platform::Buffer<std::uint32_t> sorted_;
   std::vector<std::uint32_t> placeOf_;
   CountTree placesQueued_;
+  std::vector<PlacedMember> placed_;
+  std::vector<PlacedMember> merged_;
 };
 
 }  // namespace
@@ -254,8 +337,10 @@ void ReplayTies(PrefixGroups& groups, ReplayStrategy strategy,
       const std::uint32_t begin = groups.starts[g];
       const std::uint32_t size = groups.starts[g + 1] - begin;
       if (size < 2) continue;
-      replay.Run(members.subspan(begin, size),
-                 static_cast<std::uint32_t>(itemCount) - groups.starts[g + 1], strategy);
+      const std::span<GroupMember> group = members.subspan(begin, size);
+      replay.Run(MemberItems{group},
+                 MemberBatches{group, static_cast<std::uint32_t>(itemCount) - groups.starts[g + 1]},
+                 strategy);
     }
   };
   const std::size_t workers = parallelism.PieceCount(itemCount, kItemsPerPiece);
@@ -278,7 +363,13 @@ void ReplayTies(PrefixGroups& groups, ReplayStrategy strategy,
 
 void ReplayGroup(std::span<GroupMember> members, std::uint32_t greaterCount,
                  ReplayStrategy strategy) {
-  if (members.size() > 1) GroupReplay().Run(members, greaterCount, strategy);
+  if (members.size() > 1)
+    GroupReplay().Run(MemberItems{members}, MemberBatches{members, greaterCount}, strategy);
+}
+
+void ReplayBatches(std::span<std::uint32_t> items, std::span<const TieBatch> batches,
+                   ReplayStrategy strategy) {
+  if (items.size() > 1) GroupReplay().Run(ListedItems{items}, ListedBatches{batches}, strategy);
 }
 
 }  // namespace quirkrank::detail

@@ -18,6 +18,30 @@
 
 namespace quirkrank::platform {
 
+/// The most threads that the steps called on this thread run on, the
+/// calling one included, whatever Parallelism says; 0 for no bound but the
+/// processors'. For a program that runs several steps side by side, each on
+/// a thread of its own, within a bound of its threads (ThreadsBound).
+inline std::size_t& CallingThreadsBound() noexcept {
+  thread_local std::size_t bound = 0;
+  return bound;
+}
+
+/// Bounds the threads of the steps called on this thread to `bound` for as
+/// long as it lives.
+class ThreadsBound {
+ public:
+  explicit ThreadsBound(std::size_t bound) noexcept : previous_(CallingThreadsBound()) {
+    CallingThreadsBound() = bound;
+  }
+  ~ThreadsBound() { CallingThreadsBound() = previous_; }
+  ThreadsBound(const ThreadsBound&) = delete;
+  ThreadsBound& operator=(const ThreadsBound&) = delete;
+
+ private:
+  std::size_t previous_;
+};
+
 /// How many threads the steps of one sort may share, and from what size a
 /// piece of a step is worth a thread of its own.
 struct Parallelism {
@@ -32,12 +56,14 @@ struct Parallelism {
 
   /// The number of pieces that `count` units of work are cut into, when a
   /// piece must hold at least `minimumPiece` of them: 1 below two pieces'
-  /// worth, and never more than the threads.
+  /// worth, and never more than the threads, nor the calling thread's bound.
   [[nodiscard]] std::size_t PieceCount(std::size_t count, std::size_t minimumPiece) const noexcept {
     const std::size_t piece = std::max<std::size_t>(minimumPiece / pieceDivisor, 1);
     const std::size_t most = count / piece;
     if (most < 2) return 1;
-    return std::min(most, threads == 0 ? UsableProcessors() : threads);
+    const std::size_t bound = CallingThreadsBound();
+    const std::size_t usable = threads == 0 ? UsableProcessors() : threads;
+    return std::min({most, usable, bound == 0 ? usable : bound});
   }
 };
 
