@@ -500,6 +500,7 @@ const groups = {
     // A second click while the first runs is queued, not lost.
     await page.evaluate(() => document.getElementById('Button1').click());
     await page.evaluate(() => {
+      window.releasedAt = performance.now();
       window.holdResult = false;
       window.heldResult?.();
     });
@@ -507,6 +508,7 @@ const groups = {
     const after = await page.evaluate(() => {
       return {
         ran: window.resultArrived - window.clickedAt, busyAfter: window.busySince - window.clickedAt,
+        released: window.releasedAt - window.clickedAt,
         emptied: window.emptiedAt - window.clickedAt, typed: window.typedAt - window.clickedAt,
         busy: document.getElementById('Button1').getAttribute('aria-busy'),
         emptiedBeforeResult: window.emptiedAt < window.resultArrived,
@@ -516,13 +518,14 @@ const groups = {
     console.log(`the click ran ${at(after.ran)}; busy after ${at(after.busyAfter)}; the result box emptied after ` +
         `${at(after.emptied)}; a key typed after ${at(after.typed)}`);
     check('the click ran long enough to show it', after.ran > 300, true);
-    // Not before its moment (a timer never fires early), and while the click
-    // still ran: the page's own timer fired while the worker worked, so the
-    // page kept answering, as the typed key shows too. How much later than
-    // 200 ms a loaded machine lets it come is no fault of the page's, so no
-    // upper bound is held against it.
-    check('the button showed it was working from about 200 ms on, while the click ran',
-        after.busyAfter >= 190 && after.busyAfter < after.ran, true);
+    // Not before its moment (a timer never fires early), and before the page
+    // had the click's result, which the watch held back. On a loaded machine
+    // the page's own thread may be held up (drawing the series box) until
+    // the worker has already answered, so the timer may fire as late as
+    // that answer: how much later than 200 ms it comes is no fault of the
+    // page's, so no bound but the result's coming is held against it.
+    check('the button showed it was working from about 200 ms on, before the result came',
+        after.busyAfter >= 190 && after.busyAfter < after.released, true);
     check('the result box answered the keyboard while the click ran', typed, true);
     // The click's first step shows as it happens, not with the click's end.
     check('the result box emptied while the click ran', after.emptiedBeforeResult, true);
