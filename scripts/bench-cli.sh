@@ -20,7 +20,8 @@
 # own. An EXTERNAL_COUNT of 0 skips it and all that follows; an
 # EXTERNAL_RUNS of 1 takes the times from the runs that measure the peaks.
 # The same file is then ordered with -S BUDGET and in memory, in turns,
-# EXTERNAL_RUNS times each, for the ratio of their medians.
+# EXTERNAL_RUNS times each, for the ratio of their medians: into /dev/null,
+# and into a pipe.
 #
 # Then the shapes that take memory each in their own way, SHAPE_MB megabytes
 # each (64 by default): runs of every separator, blanks alone, a number of
@@ -186,14 +187,20 @@ medians_in_turns() { # RUNS COMMAND_A COMMAND_B
     "$(sort -n "$work/turns-b" | awk '{ t[NR] = $1 } END { print (NR % 2 ? t[(NR + 1) / 2] : (t[NR / 2] + t[NR / 2 + 1]) / 2) }')"
 }
 
-# Beyond memory against in memory, the same file, under C, in turns.
-set -- $(medians_in_turns "$external_runs" "LC_ALL=C $cli -S $budget -T $work/tmp $big" "LC_ALL=C $cli $big")
+# Beyond memory against in memory, the same file, under C, in turns: into
+# /dev/null, and into a pipe, where the large groups write in turn.
 {
   echo
   echo "| $external_count numbers | -S $budget | in memory | ratio |"
   echo "|---|---|---|---|"
-  awk -v beyond="$1" -v inside="$2" 'BEGIN { printf "| C | %.2f s | %.2f s | %.2f |\n", beyond, inside, beyond / inside }'
 } | tee -a "$work/summary.txt"
+for into in "" "| cat"; do
+  set -- $(medians_in_turns "$external_runs" "LC_ALL=C $cli -S $budget -T $work/tmp $big $into" \
+    "LC_ALL=C $cli $big $into")
+  awk -v name="C${into:+, into a pipe}" -v beyond="$1" -v inside="$2" \
+    'BEGIN { printf "| %s | %.2f s | %.2f s | %.2f |\n", name, beyond, inside, beyond / inside }' |
+    tee -a "$work/summary.txt"
+done
 rm -f "$big"
 
 # The shapes that each take memory in their own way, SHAPE_MB megabytes each:

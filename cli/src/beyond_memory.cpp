@@ -292,10 +292,7 @@ void SortBeyondMemory(const Request& request, const std::locale& collation, Resu
                                    std::to_string(runs.size()) + " runs written");
         });
     // Fewer pieces than the first reading found, or a file changed since.
-    std::vector<InputChunks::PartHash> more;
-    std::uint64_t moreItems = 0;
-    if (hashes.Next(more, moreItems)) throw input.Changed(more.empty() ? 0 : more.front().source);
-    input.CheckUnchanged();
+    CheckReadingEnded(input, hashes);
   }
 
   runs = MergeInRounds(std::move(runs), store, request);

@@ -227,12 +227,7 @@ bool CheckOrder(const Request& request, const std::locale& collation,
   // The items read up to the first out of order were held against the
   // first reading's chunk by chunk; reading them all tells a file that
   // changed since.
-  if (!checker.Found()) {
-    std::vector<InputChunks::PartHash> more;
-    std::uint64_t items = 0;
-    if (log.Next(more, items)) throw input.Changed(more.empty() ? 0 : more.front().source);
-    input.CheckUnchanged();
-  }
+  if (!checker.Found()) CheckReadingEnded(input, log);
   if (request.progress) request.progress->Clear();
   return !checker.Found();
 }

@@ -80,6 +80,16 @@ inline void CheckHashes(const InputChunks& input, const InputChunks::Piece& piec
   }
 }
 
+/// Throws the failure of a second reading that has read its last piece:
+/// where `log` holds entries left (the first reading found more pieces),
+/// or where a file has changed since it was opened (CheckUnchanged()).
+inline void CheckReadingEnded(const InputChunks& input, HashLog& log) {
+  std::vector<InputChunks::PartHash> more;
+  std::uint64_t items = 0;
+  if (log.Next(more, items)) throw input.Changed(more.empty() ? 0 : more.front().source);
+  input.CheckUnchanged();
+}
+
 }  // namespace quirkrank::cli
 
 #endif  // QUIRKRANK_CLI_HASH_LOG_H_

@@ -93,8 +93,6 @@ InputChunks::~InputChunks() {
     if (source->owned) close(source->fd);
 }
 
-bool InputChunks::AtEnd() const noexcept { return ended_ && carry_.empty(); }
-
 void InputChunks::Rewind() {
   secondReading_ = true;
   current_ = 0;

@@ -165,9 +165,6 @@ class InputChunks {
   /// when a read fails, and what the store throws.
   bool Next(std::size_t size, Piece& piece, LongItemStore* store = nullptr);
 
-  /// Whether the piece that Next() gave last holds the end of the text.
-  [[nodiscard]] bool AtEnd() const noexcept;
-
   /// The bytes read so far in this reading.
   [[nodiscard]] std::uint64_t BytesRead() const noexcept { return bytesRead_; }
 

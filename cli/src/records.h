@@ -42,19 +42,6 @@ inline bool ReadVarint(std::string_view bytes, std::size_t& at, std::uint64_t& n
 /// than half this, which every buffer that holds records has room for.
 inline constexpr std::size_t kMostHeldDigits = std::size_t{64} << 10;
 
-/// A record: a varint of twice the item's digit count, plus one when the
-/// digits are kept apart; then either the digits two to a byte, the first in
-/// the high half, and a last half byte of 0 when the count is odd, or the
-/// eight bytes of where the digits begin in the store of long items. A
-/// record of n digits held takes (n + 1) / 2 bytes and its count's.
-inline void AppendRecord(std::string_view digits, std::string& out) {
-  AppendVarint(2 * std::uint64_t{digits.size()}, out);
-  std::size_t k = 0;
-  for (; k + 1 < digits.size(); k += 2)
-    out += static_cast<char>((digits[k] - '0') * 16 + (digits[k + 1] - '0'));
-  if (k < digits.size()) out += static_cast<char>((digits[k] - '0') * 16);
-}
-
 /// Writes `number` as AppendVarint() does at `out`; returns where it ends.
 inline char* PutVarint(std::uint64_t number, char* out) {
   for (; number >= 0x80; number >>= 7) *out++ = static_cast<char>((number & 0x7F) | 0x80);
@@ -62,8 +49,14 @@ inline char* PutVarint(std::uint64_t number, char* out) {
   return out;
 }
 
-/// Writes the record that AppendRecord() appends at `out`, which has room
-/// for PackedRecordSize() bytes; returns where it ends.
+/// A record: a varint of twice the item's digit count, plus one when the
+/// digits are kept apart; then either the digits two to a byte, the first in
+/// the high half, and a last half byte of 0 when the count is odd, or the
+/// eight bytes of where the digits begin in the store of long items. A
+/// record of n digits held takes (n + 1) / 2 bytes and its count's.
+///
+/// Writes the record of `digits`, held, at `out`, which has room for
+/// PackedRecordSize() bytes; returns where it ends.
 inline char* PutRecord(std::string_view digits, char* out) {
   out = PutVarint(2 * std::uint64_t{digits.size()}, out);
   std::size_t k = 0;

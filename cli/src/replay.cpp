@@ -106,8 +106,6 @@ class BlockChannel {
 // Thrown where the replay has stopped on a failure of its own.
 struct ReplayStopped {};
 
-// The most bytes that the last merge's queue holds of any group of `runs`,
-// from a merge of the groups' headers that passes over their batches.
 // A varint that AppendVarint() wrote, taken from the front of `bytes`,
 // which holds it whole.
 std::uint64_t TakeVarint(std::string_view& bytes) {
