@@ -260,9 +260,27 @@ void PlaceInSortedOrder(std::span<const GroupMember> members, std::span<std::uin
                            });
 }
 
-// Whether every item of each piece holds only digits, piece by piece.
-bool AllPiecesHeldDigits(const std::vector<std::uint8_t>& digits) {
-  return std::all_of(digits.begin(), digits.end(), [](std::uint8_t d) { return d != 0; });
+// Calls `visit(i, item)` for every item and its place i in series order, in
+// pieces on several threads for long series, and checks on the way the digits
+// of each item beyond those that the order reads. Throws for the first
+// character, in item order, that is not a digit, once every piece is done.
+template <typename Item, typename Visit>
+void VisitCheckingDigits(std::span<const Item> items, VectorPath path,
+                         const platform::Parallelism& parallelism, Visit visit) {
+  const std::size_t pieces = parallelism.PieceCount(items.size(), kItemsPerPiece);
+  std::vector<std::uint8_t> digits(pieces, 1);
+  platform::ForEachPieceOf(items.size(), pieces,
+                           [&](std::size_t piece, std::size_t begin, std::size_t end) {
+                             bool allDigits = true;
+                             for (std::size_t i = begin; i < end; ++i) {
+                               const std::string_view item = items[i];
+                               visit(i, item);
+                               if (item.size() > kCountedDigits) allDigits &= AllDigits(item, path);
+                             }
+                             digits[piece] = allDigits;
+                           });
+  if (!std::all_of(digits.begin(), digits.end(), [](std::uint8_t d) { return d != 0; }))
+    ThrowFirstNonDigit(items);
 }
 
 // Short items in sorted order lie all over memory; instead of gathering them
@@ -275,19 +293,9 @@ std::string JoinShortItems(std::span<const Item> items, std::span<const GroupMem
                            VectorPath path, const platform::Parallelism& parallelism) {
   PlaceInSortedOrder(members, places, parallelism);
   std::string result = SpacesText(resultLength, items.size(), parallelism);
-  const std::size_t pieces = parallelism.PieceCount(items.size(), kItemsPerPiece);
-  std::vector<std::uint8_t> digits(pieces, 1);
-  platform::ForEachPieceOf(items.size(), pieces,
-                           [&](std::size_t piece, std::size_t begin, std::size_t end) {
-                             bool allDigits = true;
-                             for (std::size_t i = begin; i < end; ++i) {
-                               const std::string_view item = items[i];
-                               CopyShort(item, result.data() + places[i]);
-                               if (item.size() > kCountedDigits) allDigits &= AllDigits(item, path);
-                             }
-                             digits[piece] = allDigits;
-                           });
-  if (!AllPiecesHeldDigits(digits)) ThrowFirstNonDigit(items);
+  VisitCheckingDigits(items, path, parallelism, [&](std::size_t i, std::string_view item) {
+    CopyShort(item, result.data() + places[i]);
+  });
   return result;
 }
 
@@ -376,19 +384,9 @@ void WritePlacesInOrder(std::span<const Item> items, std::span<std::size_t> orde
   OrderItems(items, collation, strategy, collationPath, parallelism,
              [&](const ItemsSurvey& /*survey*/, std::span<const GroupMember> members,
                  std::span<std::uint32_t> /*places*/, VectorPath path) {
-               const std::size_t pieces = parallelism.PieceCount(items.size(), kItemsPerPiece);
-               std::vector<std::uint8_t> digits(pieces, 1);
-               platform::ForEachPieceOf(items.size(), pieces,
-                                        [&](std::size_t piece, std::size_t begin, std::size_t end) {
-                                          bool allDigits = true;
-                                          for (std::size_t k = begin; k < end; ++k) {
-                                            order[k] = members[k].item;
-                                            if (items[k].size() > kCountedDigits)
-                                              allDigits &= AllDigits(items[k], path);
-                                          }
-                                          digits[piece] = allDigits;
-                                        });
-               if (!AllPiecesHeldDigits(digits)) ThrowFirstNonDigit(items);
+               VisitCheckingDigits(
+                   items, path, parallelism,
+                   [&](std::size_t k, std::string_view /*item*/) { order[k] = members[k].item; });
              });
 }
 
