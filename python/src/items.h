@@ -74,7 +74,7 @@ class ObjectItems {
 
  private:
   void Add(PyObject* item);
-  std::string_view TextOf(PyObject* item, bool& written);
+  std::string_view TextOf(PyObject* item, bool& check);
 
   std::vector<PyObject*> objects_;
   std::vector<std::string_view> texts_;
