@@ -25,10 +25,9 @@ constexpr std::size_t kTextBlock = std::size_t{64} << 10;
 // number's digits takes some nanoseconds, a thread's start some microseconds.
 constexpr std::size_t kNumbersPerPiece = std::size_t{1} << 16;
 
-// Raises in C++ what the interpreter has raised.
-[[noreturn]] void ThrowPythonError() { throw py::error_already_set(); }
-
 }  // namespace
+
+void ThrowPythonError() { throw py::error_already_set(); }
 
 std::string_view Utf8Of(PyObject* text, TextStore& store, bool& copied) {
   Py_ssize_t size = 0;

@@ -17,6 +17,10 @@
 
 namespace quirkrank::python {
 
+/// Raises in C++ what the interpreter has raised: throws
+/// pybind11::error_already_set, which takes the interpreter's error.
+[[noreturn]] void ThrowPythonError();
+
 /// Texts that the module writes for items that hold none of their own, in
 /// blocks that never move, so that a view of one stays valid as more are
 /// added.

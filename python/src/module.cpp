@@ -35,8 +35,6 @@ constexpr std::size_t kPlacesPerPiece = std::size_t{1} << 18;
 // order, or each item's place in it.
 enum class Answer { kItems, kPositions, kRanks };
 
-[[noreturn]] void ThrowPythonError() { throw py::error_already_set(); }
-
 // quirkrank.ConversionError, which quirkrank/_errors.py defines; kept for
 // the life of the process, as the module is never unloaded.
 PyObject* conversionError = nullptr;
