@@ -80,15 +80,10 @@ py::str Decoded(std::string_view text, const char* errors) {
     character = py::reinterpret_steal<py::object>(
         PyUnicode_Substring(characters.ptr(), at, std::min(at + 1, length)));
     if (!character) ThrowPythonError();
-    const auto bytes = py::reinterpret_steal<py::object>(
-        PyUnicode_AsEncodedString(character.ptr(), "utf-8", "surrogatepass"));
-    if (!bytes) ThrowPythonError();
-    message = Decoded(
-        EConvertError(std::string_view(PyBytes_AS_STRING(bytes.ptr()),
-                                       static_cast<std::size_t>(PyBytes_GET_SIZE(bytes.ptr()))),
-                      error.item())
-            .what(),
-        "surrogatepass");
+    TextStore store;
+    bool copied = false;
+    message = Decoded(EConvertError(Utf8Of(character.ptr(), store, copied), error.item()).what(),
+                      "surrogatepass");
   }
   const py::object raised =
       py::reinterpret_borrow<py::object>(conversionError)(message, character, item, error.item());
