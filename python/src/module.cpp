@@ -135,10 +135,9 @@ class CallItems {
     // A pandas Series or Index is ordered by its values; sorted() takes its
     // items as iterating it gives them, as the built-in sorted() does.
     const py::object pandas = Imported("pandas");
-    if (answer != Answer::kItems &&
-        (IsInstance(items, pandas, "Series") || IsInstance(items, pandas, "Index"))) {
+    if (answer != Answer::kItems) {
       if (IsInstance(items, pandas, "Series")) series_ = values_;
-      values_ = values_.attr("to_numpy")();
+      if (series_ || IsInstance(items, pandas, "Index")) values_ = values_.attr("to_numpy")();
     }
     const py::object numpy = Imported("numpy");
     array_ = IsInstance(values_, numpy, "ndarray");
