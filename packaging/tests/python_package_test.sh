@@ -39,6 +39,10 @@ libraries="$(printf '%s\n' "$depends" | sed 's/([^)]*)//g; s/[,|]/\n/g; s/ //g')
 for needed in libc6 libstdc++6; do
   printf '%s\n' "$libraries" | grep -qx "$needed" || fail "Depends lacks $needed: $depends"
 done
+# Nothing of the window's: neither its package, nor Qt, nor its font.
+if printf '%s\n' "$libraries" | grep -qE '^(quirkrank|libqt6|qt6-|fonts-)'; then
+  fail "Depends names a package of the window's: $depends"
+fi
 
 foreign="$(dpkg-deb -c "$deb" | awk '$2 != "root/root"')"
 [ -z "$foreign" ] || fail "not owned by root: $foreign"

@@ -39,20 +39,15 @@ int main(int argc, char* argv[]) {
               static_cast<std::streamsize>(numbers.size() * sizeof(std::int64_t)));
     if (!file) throw std::runtime_error(std::string("cannot read ") + argv[1]);
 
+    // The digits' string is never resized, so the views of it stay valid.
     std::string digits(numbers.size() * 20, '\0');
-    std::vector<std::size_t> ends;
-    ends.reserve(numbers.size());
-    char* next = digits.data();
-    for (const std::int64_t number : numbers) {
-      next = std::to_chars(next, digits.data() + digits.size(), number).ptr;
-      ends.push_back(static_cast<std::size_t>(next - digits.data()));
-    }
     std::vector<std::string_view> texts;
     texts.reserve(numbers.size());
-    std::size_t begin = 0;
-    for (const std::size_t end : ends) {
-      texts.emplace_back(digits.data() + begin, end - begin);
-      begin = end;
+    char* next = digits.data();
+    for (const std::int64_t number : numbers) {
+      char* const end = std::to_chars(next, digits.data() + digits.size(), number).ptr;
+      texts.emplace_back(next, static_cast<std::size_t>(end - next));
+      next = end;
     }
 
     const quirkrank::SortOptions options{std::locale::classic()};

@@ -25,10 +25,9 @@ constexpr std::size_t kTextBlock = std::size_t{64} << 10;
 // number's digits takes some nanoseconds, a thread's start some microseconds.
 constexpr std::size_t kNumbersPerPiece = std::size_t{1} << 16;
 
-// Raises in C++ what the interpreter has raised.
-[[noreturn]] void ThrowPythonError() { throw py::error_already_set(); }
-
 }  // namespace
+
+void ThrowPythonError() { throw py::error_already_set(); }
 
 std::string_view Utf8Of(PyObject* text, TextStore& store, bool& copied) {
   Py_ssize_t size = 0;
@@ -107,12 +106,12 @@ ObjectItems::~ObjectItems() {
 }
 
 void ObjectItems::Add(PyObject* item) {
-  bool written = false;
-  texts_.push_back(TextOf(item, written));
-  if (!written) return;
-  // A text written here is checked at once, by the engine's own rule: the
-  // first bad one ends the reading, and the engine then names the first
-  // bad character among the items read.
+  bool check = false;
+  texts_.push_back(TextOf(item, check));
+  if (!check) return;
+  // A text written here, but for a non-negative int's digits, is checked at
+  // once, by the engine's own rule: the first bad one ends the reading, and
+  // the engine then names the first bad character among the items read.
   try {
     (void)CompareLengthOf(std::span(&texts_.back(), 1));
   } catch (const EConvertError&) {
@@ -120,13 +119,15 @@ void ObjectItems::Add(PyObject* item) {
   }
 }
 
-std::string_view ObjectItems::TextOf(PyObject* item, bool& written) {
-  if (PyUnicode_Check(item)) return Utf8Of(item, written_, written);
+std::string_view ObjectItems::TextOf(PyObject* item, bool& check) {
+  if (PyUnicode_Check(item)) return Utf8Of(item, written_, check);
   if (PyLong_Check(item) && !PyBool_Check(item)) {
     int overflow = 0;
     const long long value = PyLong_AsLongLongAndOverflow(item, &overflow);
     if (value == -1 && PyErr_Occurred() != nullptr) ThrowPythonError();
-    written = true;
+    // Only a negative number's text, by its sign, can fail: a non-negative
+    // one's digits are not checked again (one beyond 64 bits reads as -1).
+    check = value < 0;
     if (overflow == 0) {
       char digits[std::numeric_limits<long long>::digits10 + 2];
       const char* const end = std::to_chars(std::begin(digits), std::end(digits), value).ptr;
@@ -143,7 +144,7 @@ std::string_view ObjectItems::TextOf(PyObject* item, bool& written) {
                  objects_.size() - 1, Py_TYPE(item)->tp_name);
     ThrowPythonError();
   }
-  written = true;
+  check = true;
   const auto text = py::reinterpret_steal<py::object>(PyObject_Str(item));
   if (!text) ThrowPythonError();
   bool copied = false;

@@ -17,6 +17,10 @@
 
 namespace quirkrank::python {
 
+/// Raises in C++ what the interpreter has raised: throws
+/// pybind11::error_already_set, which takes the interpreter's error.
+[[noreturn]] void ThrowPythonError();
+
 /// Texts that the module writes for items that hold none of their own, in
 /// blocks that never move, so that a view of one stays valid as more are
 /// added.
@@ -74,7 +78,7 @@ class ObjectItems {
 
  private:
   void Add(PyObject* item);
-  std::string_view TextOf(PyObject* item, bool& written);
+  std::string_view TextOf(PyObject* item, bool& check);
 
   std::vector<PyObject*> objects_;
   std::vector<std::string_view> texts_;

@@ -35,8 +35,6 @@ constexpr std::size_t kPlacesPerPiece = std::size_t{1} << 18;
 // order, or each item's place in it.
 enum class Answer { kItems, kPositions, kRanks };
 
-[[noreturn]] void ThrowPythonError() { throw py::error_already_set(); }
-
 // quirkrank.ConversionError, which quirkrank/_errors.py defines; kept for
 // the life of the process, as the module is never unloaded.
 PyObject* conversionError = nullptr;
@@ -82,15 +80,10 @@ py::str Decoded(std::string_view text, const char* errors) {
     character = py::reinterpret_steal<py::object>(
         PyUnicode_Substring(characters.ptr(), at, std::min(at + 1, length)));
     if (!character) ThrowPythonError();
-    const auto bytes = py::reinterpret_steal<py::object>(
-        PyUnicode_AsEncodedString(character.ptr(), "utf-8", "surrogatepass"));
-    if (!bytes) ThrowPythonError();
-    message = Decoded(
-        EConvertError(std::string_view(PyBytes_AS_STRING(bytes.ptr()),
-                                       static_cast<std::size_t>(PyBytes_GET_SIZE(bytes.ptr()))),
-                      error.item())
-            .what(),
-        "surrogatepass");
+    TextStore store;
+    bool copied = false;
+    message = Decoded(EConvertError(Utf8Of(character.ptr(), store, copied), error.item()).what(),
+                      "surrogatepass");
   }
   const py::object raised =
       py::reinterpret_borrow<py::object>(conversionError)(message, character, item, error.item());
@@ -142,10 +135,9 @@ class CallItems {
     // A pandas Series or Index is ordered by its values; sorted() takes its
     // items as iterating it gives them, as the built-in sorted() does.
     const py::object pandas = Imported("pandas");
-    if (answer != Answer::kItems &&
-        (IsInstance(items, pandas, "Series") || IsInstance(items, pandas, "Index"))) {
+    if (answer != Answer::kItems) {
       if (IsInstance(items, pandas, "Series")) series_ = values_;
-      values_ = values_.attr("to_numpy")();
+      if (series_ || IsInstance(items, pandas, "Index")) values_ = values_.attr("to_numpy")();
     }
     const py::object numpy = Imported("numpy");
     array_ = IsInstance(values_, numpy, "ndarray");

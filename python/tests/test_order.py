@@ -8,6 +8,8 @@ import locale
 import pathlib
 import pickle
 import pydoc
+import subprocess
+import sys
 
 import pytest
 
@@ -138,6 +140,18 @@ def test_passes_on_what_the_items_raise():
         quirkrank.sorted([1, Unprintable()])
     with pytest.raises(TypeError):
         quirkrank.sorted(5)
+    # Python's own limit on an int's decimal digits.
+    with pytest.raises(ValueError, match="set_int_max_str_digits"):
+        quirkrank.sorted([10 ** 5000])
+
+
+def test_imports_neither_numpy_nor_pandas():
+    # In an interpreter of its own, which has imported neither.
+    code = ("import sys, quirkrank; quirkrank.argsort(['1', '2']); quirkrank.ranks(['1']); "
+            "print(sorted({'numpy', 'pandas'} & set(sys.modules)))")
+    printed = subprocess.run([sys.executable, "-c", code], check=True, capture_output=True,
+                             text=True).stdout
+    assert printed == "[]\n"
 
 
 def test_the_error_pickles():
