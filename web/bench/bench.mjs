@@ -5,6 +5,7 @@ import {join} from 'node:path';
 import {gzipSync} from 'node:zlib';
 import puppeteer from 'puppeteer-core';
 
+import {launchBrowser} from '../tools/browser.mjs';
 import {serve} from '../tools/serve.mjs';
 
 const [site, engineBench, nativeTimes] = process.argv.slice(2);
@@ -40,10 +41,6 @@ writeFileSync(join(empty, 'quirkRank.wasm'), Uint8Array.of(0x00, 0x61, 0x73, 0x6
 const server = await serve({folder: site});
 const bareServer = await serve({folder: bare});
 const emptyServer = await serve({folder: empty});
-const launch = (name) => name === 'chromium'
-  ? puppeteer.launch({executablePath: '/usr/bin/chromium', headless: true,
-    args: process.getuid?.() === 0 ? ['--no-sandbox'] : []})
-  : puppeteer.launch({browser: 'firefox', executablePath: '/usr/bin/firefox-esr', headless: true});
 
 const rows = [];
 let total = 0;
@@ -51,7 +48,7 @@ for (const file of readdirSync(site)) total += gzipSync(readFileSync(join(site, 
 rows.push(['All files, gzip -9', `${(total / 1000).toFixed(1)} KB`, '', '']);
 
 for (const name of ['chromium', 'firefox']) {
-  const browser = await launch(name);
+  const browser = await launchBrowser(puppeteer, name);
   const page = await browser.newPage();
   // Ready: the module compiled and the form answering (a click is served),
   // and the page loaded, whichever comes later, from the browser's cache
@@ -196,7 +193,7 @@ await emptyServer.close();
       '<script src="engine_bench.js"></script>');
   writeFileSync(join(folder, 'lines.js'), 'var Module = {print(line) { (window.lines = window.lines || []).push(line); }};');
   const engineServer = await serve({folder});
-  const browser = await launch('chromium');
+  const browser = await launchBrowser(puppeteer, 'chromium');
   const page = await browser.newPage();
   await page.goto(engineServer.url);
   await page.waitForFunction(() => (window.lines || []).length >= 2, {timeout: 120000, polling: 100});

@@ -4,12 +4,13 @@
 // engine's own code is timed. Prints "series milliseconds" lines, medians.
 #include <quirkrank/engine.h>
 
-#include <algorithm>
-#include <chrono>
+#include <cstddef>
 #include <cstdio>
+#include <locale>
 #include <random>
 #include <string>
-#include <vector>
+
+#include "median_time.h"
 
 namespace {
 
@@ -25,26 +26,20 @@ std::string Series(std::size_t count, std::size_t shortest, std::size_t longest)
   return text;
 }
 
-double MedianMilliseconds(const std::string& text, int repeats) {
-  std::vector<double> times;
-  std::size_t sink = 0;
-  for (int r = 0; r < repeats; ++r) {
-    const auto start = std::chrono::steady_clock::now();
+// The median time of cutting `text` into its items and ordering them.
+double CutAndSortMilliseconds(const std::string& text, int repeats) {
+  return MedianMilliseconds(repeats, [&text] {
     const quirkrank::SeriesItems items(text);
-    sink += quirkrank::SortSeries(items.items(), std::locale::classic()).size();
-    times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-  }
-  std::sort(times.begin(), times.end());
-  if (sink == 0) std::puts("(nothing sorted)");
-  return times[times.size() / 2];
+    return quirkrank::SortSeries(items.items(), std::locale::classic()).size();
+  });
 }
 
 }  // namespace
 
 int main() {
   constexpr int kRepeats = 9;
-  std::printf("1e6x6 %.2f\n", MedianMilliseconds(Series(1'000'000, 1, 6), kRepeats));
-  std::printf("1e5x30 %.2f\n", MedianMilliseconds(Series(100'000, 30, 30), kRepeats));
+  std::printf("1e6x6 %.2f\n", CutAndSortMilliseconds(Series(1'000'000, 1, 6), kRepeats));
+  std::printf("1e5x30 %.2f\n", CutAndSortMilliseconds(Series(100'000, 30, 30), kRepeats));
   std::fflush(stdout);
   return 0;
 }

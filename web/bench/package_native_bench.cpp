@@ -9,11 +9,9 @@
 #include <quirkrank/frontend.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <functional>
 #include <iterator>
 #include <locale>
 #include <span>
@@ -21,24 +19,7 @@
 #include <string_view>
 #include <vector>
 
-namespace {
-
-double MedianMilliseconds(int repeats, const std::function<std::size_t()>& work) {
-  std::vector<double> times;
-  std::size_t sink = 0;
-  for (int r = 0; r < repeats; ++r) {
-    const auto start = std::chrono::steady_clock::now();
-    sink += work();
-    times.push_back(
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-            .count());
-  }
-  std::sort(times.begin(), times.end());
-  if (sink == 0) std::puts("(nothing sorted)");
-  return times[times.size() / 2];
-}
-
-}  // namespace
+#include "median_time.h"
 
 int main(int argc, char** argv) {
   const int repeats = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1;

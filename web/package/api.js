@@ -12,7 +12,7 @@
 // item comes back from split() unchanged, and a failure names it. (An item
 // that holds one can only fail; the encoder makes it U+FFFD, and the failure
 // names the character as the item holds it.)
-import createQuirkRank from './engine.js';
+import {startQuirkRank, textOfUnits} from './engine.js';
 
 /** An item character that is not a digit 0 to 9, as the engine reports it. */
 export class ConversionError extends Error {
@@ -34,20 +34,6 @@ const kLocalesKept = 64;
 
 const encoder = new TextEncoder();
 const utf8 = new TextDecoder();
-const strictUtf16 = new TextDecoder('utf-16le', {fatal: true});
-
-// A text of UTF-16 units as they are, a lone surrogate included, which the
-// decoder would replace.
-function textOfUnits(units) {
-  try {
-    return strictUtf16.decode(units);
-  } catch {
-    const pieces = [];
-    for (let begin = 0; begin < units.length; begin += 8192)
-      pieces.push(String.fromCharCode.apply(null, units.subarray(begin, begin + 8192)));
-    return pieces.join('');
-  }
-}
 
 function describe(value) {
   switch (typeof value) {
@@ -163,19 +149,9 @@ export async function start(compiled) {
       outcome = {error};
     }
   }]));
-  let instantiationFailed;
-  const notInstantiated = new Promise((_, failed) => {
-    instantiationFailed = failed;
-  });
-  const engine = await Promise.race([notInstantiated, createQuirkRank({
-    instantiateWasm(imports, receiveInstance) {
-      WebAssembly.instantiate(wasm, imports)
-          .then((instance) => receiveInstance(instance, wasm))
-          .catch(instantiationFailed);
-      return {};
-    },
-    quirkrankPackage: handlers,
-  })]);
+  const engine = await startQuirkRank((imports) =>
+    WebAssembly.instantiate(wasm, imports).then((instance) => ({instance, module: wasm})),
+  {quirkrankPackage: handlers});
 
   // What the call of an entry handed back; its failure thrown.
   function outcomeOf(called) {

@@ -1,1 +1,1 @@
-export default createQuirkRank;
+export {startQuirkRank, textOfUnits};

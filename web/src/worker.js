@@ -14,48 +14,21 @@
 // {type: 'failed', text, copy} with the report.
 //
 // The build puts before this script, in the worker.js that the page serves,
-// kDelivery, the kinds of what the module hands it (worker-names.js), and
-// the module's loader, quirkRank.js with its createQuirkRank(), so that the
-// worker needs no second script.
+// kDelivery, the kinds of what the module hands it (worker-names.js), the
+// module's loader, quirkRank.js, and module_start.js, so that the worker
+// needs no second script.
 'use strict';
-
-// A text of UTF-16 units, lone surrogates included, as the module wrote it.
-// A text of Latin-1 letters only (a series of digits, commas and spaces) is
-// made unit by unit: so it is a string of one byte a letter, which a text
-// box sets and draws much faster than the two-byte string that the decoder
-// makes of any text.
-const exactDecoder = new TextDecoder('utf-16le', {fatal: true});
-function latin1(units) {
-  for (let i = 0; i < units.length; ++i) if (units[i] > 0xff) return false;
-  return true;
-}
-function unitByUnit(units) {
-  const pieces = [];
-  for (let begin = 0; begin < units.length; begin += 8192)
-    pieces.push(String.fromCharCode.apply(null, units.subarray(begin, begin + 8192)));
-  return pieces.join('');
-}
-function textOf(units) {
-  if (latin1(units)) return unitByUnit(units);
-  try {
-    return exactDecoder.decode(units);
-  } catch {
-    // Only a text that holds a lone surrogate ends here, which the decoder
-    // would replace: such a text is made unit by unit.
-    return unitByUnit(units);
-  }
-}
 
 let moduleUrl = '';
 let report = null;
 
 function onDelivery(kind, units) {
   switch (kind) {
-    case kDelivery.seriesText: postMessage({type: 'step', box: 'series', text: textOf(units)}); break;
+    case kDelivery.seriesText: postMessage({type: 'step', box: 'series', text: textOfUnits(units)}); break;
     case kDelivery.seriesUnchanged: postMessage({type: 'step', box: 'series', text: null}); break;
-    case kDelivery.resultText: postMessage({type: 'step', box: 'result', text: textOf(units)}); break;
-    case kDelivery.report: report = {type: 'failed', text: textOf(units)}; break;
-    case kDelivery.reportCopy: report.copy = textOf(units); break;
+    case kDelivery.resultText: postMessage({type: 'step', box: 'result', text: textOfUnits(units)}); break;
+    case kDelivery.report: report = {type: 'failed', text: textOfUnits(units)}; break;
+    case kDelivery.reportCopy: report.copy = textOfUnits(units); break;
   }
 }
 
@@ -84,24 +57,16 @@ async function loadModule(imports) {
 // The compiled module, from the page.
 let moduleArrived;
 const pageModule = new Promise((arrived) => { moduleArrived = arrived; });
-let instantiateFailed;
-const notInstantiated = new Promise((_, failed) => { instantiateFailed = failed; });
-
-const started = Promise.race([notInstantiated, createQuirkRank({
+const started = startQuirkRank((imports) => pageModule.then((module) => module
+  ? WebAssembly.instantiate(module, imports).then((instance) => ({instance, module}))
+  : loadModule(imports)), {
   locateFile(path, prefix) {
     const url = new URL(path, prefix || self.location.href).href;
     if (path.endsWith('.wasm')) moduleUrl = url;
     return url;
   },
-  instantiateWasm(imports, receiveInstance) {
-    pageModule.then((module) => module
-      ? WebAssembly.instantiate(module, imports).then((instance) => receiveInstance(instance, module))
-      : loadModule(imports).then((result) => receiveInstance(result.instance, result.module)))
-      .catch(instantiateFailed);
-    return {};
-  },
   onDelivery,
-})]);
+});
 
 function withString(module, text, use) {
   const size = module.lengthBytesUTF8(text) + 1;

@@ -12,6 +12,7 @@ import {createRequire} from 'node:module';
 import {dirname, join} from 'node:path';
 import {fileURLToPath} from 'node:url';
 
+import {launchBrowser} from '../tools/browser.mjs';
 import {serve} from '../tools/serve.mjs';
 import {loadExpectations} from './expectations.mjs';
 
@@ -58,24 +59,8 @@ function check(what, actual, wanted) {
   return same;
 }
 
-async function launch({languages = ['en-US', 'en'], width = 800, height = 600} = {}) {
-  const common = {headless: true, defaultViewport: {width, height}};
-  const browser = browserName === 'chromium'
-    ? await puppeteer.launch({
-      ...common,
-      executablePath: process.env.QUIRKRANK_CHROMIUM || '/usr/bin/chromium',
-      // As root Chromium runs only without its sandbox.
-      args: [...(process.getuid?.() === 0 ? ['--no-sandbox'] : []),
-        `--lang=${languages[0]}`, `--accept-lang=${languages.join(',')}`],
-      env: {...process.env, LANGUAGE: languages[0].replace('-', '_')},
-    })
-    : await puppeteer.launch({
-      ...common,
-      browser: 'firefox',
-      executablePath: process.env.QUIRKRANK_FIREFOX || '/usr/bin/firefox-esr',
-      extraPrefsFirefox: {'intl.accept_languages': languages.join(',')},
-    });
-  return browser;
+function launch({languages = ['en-US', 'en'], width = 800, height = 600} = {}) {
+  return launchBrowser(puppeteer, browserName, {languages, defaultViewport: {width, height}});
 }
 
 async function openPage(browser, url) {

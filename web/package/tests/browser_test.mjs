@@ -15,6 +15,7 @@ import {pathToFileURL} from 'node:url';
 
 import puppeteer from 'puppeteer-core';
 
+import {launchBrowser} from '../../tools/browser.mjs';
 import {serve} from '../../tools/serve.mjs';
 
 const browserName = process.env.QUIRKRANK_BROWSER;
@@ -78,11 +79,7 @@ window.outcome = {
 };
 </script></head><body></body></html>`);
   server = await serve({folder: site});
-  browser = browserName === 'chromium'
-    ? await puppeteer.launch({headless: true, executablePath: process.env.QUIRKRANK_CHROMIUM || '/usr/bin/chromium',
-      args: process.getuid?.() === 0 ? ['--no-sandbox'] : []})
-    : await puppeteer.launch({headless: true, browser: 'firefox',
-      executablePath: process.env.QUIRKRANK_FIREFOX || '/usr/bin/firefox-esr'});
+  browser = await launchBrowser(puppeteer, browserName);
 });
 
 after(async () => {
