@@ -78,20 +78,10 @@ struct Click {
 };
 
 Click ClickOn(const std::string& typed) {
-  class Boxes final : public quirkrank::frontend::SeriesBoxes {
-   public:
-    explicit Boxes(std::string series) : series_(std::move(series)) {}
-    [[nodiscard]] std::string SeriesText() const override { return series_; }
-    void SetSeriesText(std::string_view text) override { series_ = text; }
-    void SetResultText(std::string_view text) override { result = text; }
-    std::string result;
-
-   private:
-    std::string series_;
-  } boxes(typed);
+  quirkrank::frontend::TextBoxes boxes(typed);
   try {
     quirkrank::frontend::ApplyQuirkRank(boxes);
-    return {false, boxes.result};
+    return {false, boxes.ResultText()};
   } catch (const quirkrank::EConvertError& error) {
     return {true, error.what()};
   }
